@@ -1,0 +1,42 @@
+# Voltamire: `make run` builds and starts the program, `make test` builds and
+# passes every test. Both install what a fresh Debian 12 machine lacks.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+NATIVE := build/native
+WIN32 := build/win32
+
+.PHONY: all setup native win32 run test test-native test-win32 bench assets clean
+
+all: win32
+
+setup:
+	@scripts/setup.sh
+
+$(NATIVE)/CMakeCache.txt: | setup
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+$(WIN32)/CMakeCache.txt: | setup
+	cmake -S . -B $(WIN32) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+native: setup $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) -j$(JOBS)
+
+win32: setup $(WIN32)/CMakeCache.txt
+	cmake --build $(WIN32) -j$(JOBS)
+
+run: win32
+	scripts/run.sh $(WIN32)
+
+test-native: native
+	cd $(NATIVE) && ctest --output-on-failure
+
+test-win32: win32
+	scripts/session.sh $(WIN32) -- bash -c 'cd $(WIN32) && ctest --output-on-failure'
+
+test: test-native test-win32
+
+bench: native win32
+	scripts/bench.sh
+
+clean:
+	rm -rf build

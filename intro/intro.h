@@ -1,0 +1,21 @@
+#pragma once
+// The intro view: an OpenGL child window inside the main dialog's frame.
+
+#include <windows.h>
+
+// Registers the "Cracktro" class and creates the view inside `parent`.
+void CreateViewWindow(HINSTANCE instance, HWND parent);
+LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Binds a double-buffered OpenGL context to the view and makes it current.
+void EnableGl(HWND window, HDC* dc, HGLRC* context);
+void DisableGl(HWND window, HDC dc, HGLRC context);
+
+// Seeds the generator, registers the beat syncs and loads the five textures.
+void InitScene();
+// Draws one frame, paces it, swaps and advances the clocks.
+void RenderFrame(HDC dc);
+// Flips between the 3D scene and the schematic picture.
+void ToggleSchematic();
+// low + rand() % (high - low).
+int RandomBetween(int low, int high);

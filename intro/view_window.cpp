@@ -1,0 +1,70 @@
+#include "intro/intro.h"
+
+#include <cstdlib>
+
+#include "intro/scene_state.h"
+
+SceneState sceneState;
+
+void CreateViewWindow(HINSTANCE instance, HWND parent) {
+  RECT frame;
+  GetWindowRect(parent, &frame);
+
+  WNDCLASSA windowClass = {};
+  windowClass.style = CS_OWNDC;
+  windowClass.lpfnWndProc = ViewWndProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszClassName = "Cracktro";
+  RegisterClassA(&windowClass);
+
+  // The frame has a one-pixel static edge: the view covers its client area.
+  sceneState.viewWidth = (frame.right - frame.left) - 2;
+  sceneState.viewHeight = (frame.bottom - frame.top) - 2;
+  CreateWindowExA(0, "Cracktro", "KZWave", WS_CHILD | WS_VISIBLE, 0, 0, sceneState.viewWidth,
+                  sceneState.viewHeight, parent, nullptr, instance, nullptr);
+}
+
+LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return 0;
+    case WM_DESTROY:
+      return 0;
+    case WM_CLOSE:
+      PostQuitMessage(0);  // the view stays; the shell ends the program
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+void EnableGl(HWND window, HDC* dc, HGLRC* context) {
+  *dc = GetDC(window);
+
+  PIXELFORMATDESCRIPTOR format = {};
+  format.nSize = sizeof(format);
+  format.nVersion = 1;
+  format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  format.iPixelType = PFD_TYPE_RGBA;
+  format.cColorBits = 24;
+  format.cDepthBits = 16;
+  format.iLayerType = PFD_MAIN_PLANE;
+  const int chosen = ChoosePixelFormat(*dc, &format);
+  SetPixelFormat(*dc, chosen, &format);
+
+  *context = wglCreateContext(*dc);
+  wglMakeCurrent(*dc, *context);
+}
+
+void DisableGl(HWND window, HDC dc, HGLRC context) {
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(context);
+  ReleaseDC(window, dc);
+}
+
+void ToggleSchematic() { sceneState.showSchematic = sceneState.showSchematic == 0 ? 1 : 0; }
+
+int RandomBetween(int low, int high) { return low + rand() % (high - low); }

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Runs a command inside a private test session: its own Xvfb display, its own
+# PulseAudio daemon with a null sink, and a Wine prefix of the build folder.
+# Everything started here is ended here, by PID, whatever the command does.
+#
+#   scripts/session.sh [--keep-display] BUILD_DIR -- COMMAND [ARGS...]
+#
+# Exported to COMMAND: DISPLAY, PULSE_SERVER, WINEPREFIX, WINEDEBUG,
+# WINEDLLOVERRIDES, VOLTAMIRE_SESSION_DIR (scratch folder, removed afterwards),
+# VOLTAMIRE_PULSE_MONITOR (the null sink's monitor source, for recording).
+set -uo pipefail
+
+use_real_display=0
+if [ "${1:-}" = "--keep-display" ]; then use_real_display=1; shift; fi
+build_dir=$(realpath -m "$1"); shift
+[ "${1:-}" = "--" ] && shift
+
+here=$(cd "$(dirname "$0")" && pwd)
+session_dir=$(mktemp -d /tmp/voltamire-session.XXXXXX)
+pids=()
+
+cleanup() {
+  # Wine's server for this prefix, then our own daemons, by PID only.
+  if [ -n "${WINEPREFIX:-}" ]; then
+    WINEPREFIX="$WINEPREFIX" timeout 20 wineserver -k >/dev/null 2>&1
+    WINEPREFIX="$WINEPREFIX" timeout 20 wineserver -w >/dev/null 2>&1
+  fi
+  for ((i=${#pids[@]}-1; i>=0; i--)); do
+    kill "${pids[$i]}" 2>/dev/null
+  done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null
+  done
+  rm -rf "$session_dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Display: the user's own for `make run` when asked and present, else a private Xvfb.
+if [ $use_real_display -eq 0 ] || [ -z "${DISPLAY:-}" ]; then
+  display=""
+  for n in $(seq 140 240); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+  done
+  [ -n "$display" ] || { echo "session: no free display number" >&2; exit 1; }
+  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp +extension GLX +extension RANDR \
+    >"$session_dir/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$display"
+  for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$display" ] && break
+    kill -0 "${pids[-1]}" 2>/dev/null || { cat "$session_dir/xvfb.log" >&2; exit 1; }
+    sleep 0.1
+  done
+fi
+
+# Sound: a private PulseAudio with a null sink (its monitor can be recorded).
+export PULSE_RUNTIME_PATH="$session_dir/pulse"
+mkdir -p "$PULSE_RUNTIME_PATH"
+cat >"$session_dir/pulse.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$session_dir/pulse/native
+load-module module-null-sink sink_name=voltamire_null rate=44100
+set-default-sink voltamire_null
+PA
+HOME="$session_dir" pulseaudio -n -F "$session_dir/pulse.pa" --daemonize=no --exit-idle-time=-1 \
+  --disallow-exit --use-pid-file=no --system=false >"$session_dir/pulse.log" 2>&1 &
+pids+=($!)
+export PULSE_SERVER="unix:$session_dir/pulse/native"
+export VOLTAMIRE_PULSE_MONITOR="voltamire_null.monitor"
+for _ in $(seq 100); do
+  [ -S "$session_dir/pulse/native" ] && break
+  kill -0 "${pids[-1]}" 2>/dev/null || { echo "session: pulseaudio did not start (sound tests will see no device)" >&2; cat "$session_dir/pulse.log" >&2; break; }
+  sleep 0.1
+done
+
+# Wine: one prefix per build folder, created once.
+export WINEPREFIX="$build_dir/wineprefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEARCH=win32
+export VOLTAMIRE_SESSION_DIR="$session_dir"
+"$here/wineprefix.sh" "$WINEPREFIX" || exit 1
+
+"$@"
+exit $?
