@@ -1,0 +1,3 @@
+#include "intro/wine_view.h"
+
+void ShowFrameOnView(HDC) {}
