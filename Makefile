@@ -40,3 +40,6 @@ bench: native win32
 
 clean:
 	rm -rf build
+
+assets: native
+	scripts/assets.sh
