@@ -5,6 +5,8 @@
 #
 #   scripts/session.sh [--keep-display] BUILD_DIR -- COMMAND [ARGS...]
 #
+# --keep-display: use $DISPLAY and the user's sound server when there is one.
+#
 # Exported to COMMAND: DISPLAY, PULSE_SERVER, WINEPREFIX, WINEDEBUG,
 # WINEDLLOVERRIDES, VOLTAMIRE_SESSION_DIR (scratch folder, removed afterwards),
 # VOLTAMIRE_PULSE_MONITOR (the null sink's monitor source, for recording).
@@ -55,7 +57,14 @@ if [ $use_real_display -eq 0 ] || [ -z "${DISPLAY:-}" ]; then
   done
 fi
 
-# Sound: a private PulseAudio with a null sink (its monitor can be recorded).
+# Sound: a private PulseAudio with a null sink (its monitor can be recorded);
+# on the user's own display the user's own sound server plays the music.
+if [ $use_real_display -eq 1 ] && [ -n "${DISPLAY:-}" ]; then
+  start_pulse=0
+else
+  start_pulse=1
+fi
+if [ $start_pulse -eq 1 ]; then
 export PULSE_RUNTIME_PATH="$session_dir/pulse"
 mkdir -p "$PULSE_RUNTIME_PATH"
 cat >"$session_dir/pulse.pa" <<PA
@@ -73,6 +82,7 @@ for _ in $(seq 100); do
   kill -0 "${pids[-1]}" 2>/dev/null || { echo "session: pulseaudio did not start (sound tests will see no device)" >&2; cat "$session_dir/pulse.log" >&2; break; }
   sleep 0.1
 done
+fi
 
 # Wine: one prefix per build folder, created once.
 export WINEPREFIX="$build_dir/wineprefix"
