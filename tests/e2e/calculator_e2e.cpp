@@ -242,4 +242,15 @@ TEST(Shell, StartsWithTitleAndReadyStatusAndQuitsWith0xDEAD) {
   EXPECT_EQ(app.WaitExit(), 57005);
 }
 
+// The quit message also ends a side dialog's own modal loop.
+TEST(Shell, QuitterWorksWhileASideDialogIsOpen) {
+  App app;
+  ASSERT_TRUE(app.Start());
+  app.Click(IDC_HEROES);
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] { return e2e::TopLevelWindows(app.ProcessId(), "#32770").size() == 2; }, 10000));
+  app.Click(IDC_QUIT);
+  EXPECT_EQ(app.WaitExit(), 57005);
+}
+
 }  // namespace
