@@ -1,0 +1,154 @@
+#include "player/sync_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace xm {
+namespace {
+
+std::string Describe(const std::vector<SyncScheduler::Fired>& fired) {
+  std::string s;
+  for (const auto& f : fired) {
+    s += "#" + std::to_string(f.handle) + ":" + std::to_string(f.instrument) + "/" +
+         std::to_string(f.note) + " ";
+  }
+  return s;
+}
+
+TEST(SyncScheduler, RejectsOutOfRangeRegistrations) {
+  struct Case {
+    int instrument, note;
+    bool accepted;
+  } cases[] = {
+      {1, SyncScheduler::kAnyNote, true}, {128, 96, true}, {6, 1, true},
+      {0, SyncScheduler::kAnyNote, false}, {129, 1, false}, {-1, 1, false},
+      {1, 0, false},  {1, 97, false},  {1, -2, false},
+  };
+  for (const Case& c : cases) {
+    SyncScheduler scheduler;
+    EXPECT_EQ(scheduler.Add(c.instrument, c.note) != 0, c.accepted)
+        << "instrument " << c.instrument << " note " << c.note;
+  }
+}
+
+TEST(SyncScheduler, ReleasesEachHitOnceWhenHeardInOrder) {
+  SyncScheduler scheduler;
+  const uint32_t any6 = scheduler.Add(6, SyncScheduler::kAnyNote);
+  const uint32_t c4of2 = scheduler.Add(2, 49);
+  const uint32_t alsoAny6 = scheduler.Add(6, SyncScheduler::kAnyNote);
+  scheduler.Push(6, 30, 100);
+  scheduler.Push(3, 49, 100);   // followed by nobody
+  scheduler.Push(2, 49, 100);
+  scheduler.Push(2, 50, 150);   // other note
+  scheduler.Push(2, 49, 400);
+
+  struct Step {
+    uint64_t played;
+    std::string expected;
+  } steps[] = {
+      {0, ""},
+      {100, ""},  // sample 100 not played yet
+      {101, "#" + std::to_string(any6) + ":6/30 #" + std::to_string(alsoAny6) + ":6/30 #" +
+                std::to_string(c4of2) + ":2/49 "},
+      {101, ""},  // no second time
+      {400, ""},
+      {5000, "#" + std::to_string(c4of2) + ":2/49 "},
+      {6000, ""},
+  };
+  for (const Step& step : steps) {
+    std::vector<SyncScheduler::Fired> fired;
+    scheduler.Release(step.played, &fired);
+    EXPECT_EQ(Describe(fired), step.expected) << "played " << step.played;
+  }
+  EXPECT_EQ(scheduler.Pending(), 0u);
+}
+
+TEST(SyncScheduler, RegistrationFollowsHitsHeardAfterIt) {
+  // A hit rendered before the registration but heard after it still fires.
+  SyncScheduler scheduler;
+  scheduler.Push(4, 10, 50);
+  const uint32_t handle = scheduler.Add(4, SyncScheduler::kAnyNote);
+  std::vector<SyncScheduler::Fired> fired;
+  scheduler.Release(51, &fired);
+  EXPECT_EQ(Describe(fired), "#" + std::to_string(handle) + ":4/10 ");
+}
+
+TEST(SyncScheduler, StalledDeviceHoldsHitsThenReleasesThemInOrder) {
+  // An underrun: the position stops while the mixer has rendered further.
+  SyncScheduler scheduler;
+  scheduler.Add(1, SyncScheduler::kAnyNote);
+  for (int i = 0; i < 5; ++i) scheduler.Push(1, 1 + i, 1000 * i);
+  std::vector<SyncScheduler::Fired> fired;
+  scheduler.Release(1500, &fired);
+  scheduler.Release(1500, &fired);
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_EQ(scheduler.NextDue(), 2000u);
+  scheduler.Release(100000, &fired);
+  ASSERT_EQ(fired.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(fired[i].note, 1 + i);
+  EXPECT_EQ(scheduler.NextDue(), UINT64_MAX);
+}
+
+TEST(SyncScheduler, OutOfOrderPushIsQueuedInSampleOrder) {
+  SyncScheduler scheduler;
+  scheduler.Add(1, SyncScheduler::kAnyNote);
+  scheduler.Push(1, 3, 300);
+  scheduler.Push(1, 1, 100);
+  scheduler.Push(1, 2, 300);
+  std::vector<SyncScheduler::Fired> fired;
+  scheduler.Release(1000, &fired);
+  ASSERT_EQ(fired.size(), 3u);
+  EXPECT_EQ(fired[0].note, 1);
+  EXPECT_EQ(fired[1].note, 3);
+  EXPECT_EQ(fired[2].note, 2);
+}
+
+TEST(SyncScheduler, ClearDropsRegistrationsAndQueuedHits) {
+  SyncScheduler scheduler;
+  scheduler.Add(1, SyncScheduler::kAnyNote);
+  scheduler.Push(1, 1, 10);
+  scheduler.Clear();
+  scheduler.Push(1, 1, 20);
+  std::vector<SyncScheduler::Fired> fired;
+  scheduler.Release(1000, &fired);
+  EXPECT_TRUE(fired.empty());
+}
+
+TEST(SyncScheduler, QueueIsBoundedWhenNothingDrainsIt) {
+  SyncScheduler scheduler;
+  scheduler.Add(1, SyncScheduler::kAnyNote);
+  for (size_t i = 0; i < SyncScheduler::kMaxPending + 10; ++i) scheduler.Push(1, 1, i);
+  EXPECT_EQ(scheduler.Pending(), SyncScheduler::kMaxPending);
+  EXPECT_EQ(scheduler.NextDue(), 10u);  // the oldest went first
+}
+
+TEST(PlayPosition, ExtendsWrappingReadings) {
+  struct Case {
+    const char* name;
+    uint32_t unitsPerFrame;
+    std::vector<uint32_t> raw;
+    uint64_t frames;
+  } cases[] = {
+      {"samples", 1, {0, 441, 44100}, 44100},
+      {"samples across the wrap", 1, {0x40000000, 0x80000000, 0xC0000000, 0xFFFFFF00, 0x100},
+       0x100000100ull},
+      {"bytes of stereo 16-bit", 4, {4000, 0x7FFFFFFF, 0xFFFFFFFC, 8}, (0x100000000ull + 8) / 4},
+      {"glitch backwards ignored", 1, {5000, 4990, 5010}, 5010},
+      {"standing still", 1, {700, 700, 700}, 700},
+  };
+  for (const Case& c : cases) {
+    PlayPosition position(c.unitsPerFrame);
+    uint64_t frames = 0, previous = 0;
+    for (uint32_t raw : c.raw) {
+      frames = position.Update(raw);
+      EXPECT_GE(frames, previous) << c.name;
+      previous = frames;
+    }
+    EXPECT_EQ(frames, c.frames) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace xm
