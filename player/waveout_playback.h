@@ -1,0 +1,94 @@
+#pragma once
+// Plays an xm::Player through waveOut on a thread of its own: 16-bit stereo,
+// a ring of small buffers kept full, and instrument syncs called when the
+// device's play position reaches the hit (see SyncScheduler).
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "player/bassmod.h"
+#include "player/sync_scheduler.h"
+#include "player/xm_player.h"
+
+class WaveOutPlayback : private xm::PlayerEvents {
+ public:
+  static const int kBuffers = 8;
+  static const int kBufferFrames = 1024;  // 23 ms at 44.1 kHz; 186 ms queued in all
+
+  WaveOutPlayback() { InitializeCriticalSection(&lock_); }
+  ~WaveOutPlayback();
+  WaveOutPlayback(const WaveOutPlayback&) = delete;
+  WaveOutPlayback& operator=(const WaveOutPlayback&) = delete;
+
+  // Opens output device `device` (-1: the default one) at `rate`. False when
+  // there is no such device or it refuses the format.
+  bool Open(int device, int rate);
+  int Rate() const { return rate_; }
+
+  // Takes the song to play; stops any playback and drops every sync.
+  void SetPlayer(std::unique_ptr<xm::Player> player);
+  bool HasPlayer() const { return player_ != nullptr; }
+
+  // Starts the output thread. True when playing (also when already so).
+  bool Play();
+
+  // Follows an instrument (from 1) and note (1..96 or SyncScheduler::kAnyNote).
+  // Returns 0 for values out of range or when no song is set.
+  HSYNC AddSync(int instrument, int note, SYNCPROC* callback, DWORD user);
+
+  // Stops the sound and ends the thread; no callback runs once it returns.
+  // Called from a sync callback it only asks the thread to end (it cannot
+  // wait for itself); the next Stop from another thread finishes the job.
+  void Stop();
+
+  // Frames the device had played at the thread's last look (from Play).
+  uint64_t LastPlayedFrames() const { return lastPlayed_.load(); }
+  bool OnOwnThread() const { return thread_ && GetCurrentThreadId() == threadId_; }
+
+ private:
+  struct Sync {
+    uint32_t handle;
+    SYNCPROC* callback;
+    DWORD user;
+  };
+
+  static DWORD WINAPI ThreadMain(void* self);
+  void Run();
+  bool FillAndWrite(WAVEHDR* header);
+  uint64_t PlayedFrames();
+  DWORD MillisecondsToNextHit(uint64_t played);
+  void FireDueSyncs(uint64_t played);
+  void OnInstrument(int instrument, int note, uint64_t sample) override;
+
+  HWAVEOUT device_ = nullptr;
+  HANDLE bufferDone_ = nullptr;  // signalled by waveOut when a buffer comes back
+  HANDLE stopRequest_ = nullptr;
+  HANDLE thread_ = nullptr;
+  DWORD threadId_ = 0;
+  int rate_ = 44100;
+
+  std::unique_ptr<xm::Player> player_;
+  bool songEnded_ = false;
+  uint64_t playerFrames_ = 0;    // frames the player has rendered since SetPlayer
+  uint64_t playerBase_ = 0;      // player frame heard at device frame 0
+  uint64_t renderedFrames_ = 0;  // device frames written, from Play
+
+  WAVEHDR headers_[kBuffers] = {};
+  std::vector<int16_t> audio_;  // kBuffers x kBufferFrames stereo frames
+
+  xm::PlayPosition position_;
+  bool positionKnown_ = false;
+  uint32_t positionUnits_ = 1;
+  uint64_t framesFromDoneBuffers_ = 0;  // fallback when the position is unavailable
+  std::atomic<uint64_t> lastPlayed_{0};
+
+  CRITICAL_SECTION lock_;  // guards scheduler_ and syncs_
+  xm::SyncScheduler scheduler_;
+  std::vector<Sync> syncs_;
+  std::vector<xm::SyncScheduler::Fired> fired_;
+  volatile LONG stopping_ = 0;
+};
