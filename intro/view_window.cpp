@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "intro/scene_state.h"
+#include "intro/wine_view.h"
 
 SceneState sceneState;
 
@@ -52,6 +53,10 @@ void EnableGl(HWND window, HDC* dc, HGLRC* context) {
   format.cColorBits = 24;
   format.cDepthBits = 16;
   format.iLayerType = PFD_MAIN_PLANE;
+  // Under Wine the context lives on a hidden window and the view is drawn by GDI.
+  *context = BindGlOffView(window, format);
+  if (*context) return;
+
   const int chosen = ChoosePixelFormat(*dc, &format);
   SetPixelFormat(*dc, chosen, &format);
 
@@ -62,6 +67,7 @@ void EnableGl(HWND window, HDC* dc, HGLRC* context) {
 void DisableGl(HWND window, HDC dc, HGLRC context) {
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(context);
+  ReleaseGlOffView();
   ReleaseDC(window, dc);
 }
 
