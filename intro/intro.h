@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "player/bassmod.h"
+
 // Registers the "Cracktro" class and creates the view inside `parent`.
 void CreateViewWindow(HINSTANCE instance, HWND parent);
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -17,5 +19,8 @@ void InitScene();
 void RenderFrame(HDC dc);
 // Flips between the 3D scene and the schematic picture.
 void ToggleSchematic();
+// The player's instrument sync: retriggers the sprite's bounce. May run on
+// the player's own thread.
+void CALLBACK OnBeat(HSYNC handle, DWORD data, DWORD user);
 // low + rand() % (high - low).
 int RandomBetween(int low, int high);

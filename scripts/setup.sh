@@ -11,7 +11,8 @@ packages=(
   libgl1-mesa-dri:i386 libglx-mesa0:i386 libxcomposite1:i386
   pulseaudio pulseaudio-utils libpulse0:i386 sox
   libstb-dev libopenmpt-dev libxmp-dev
-  clang python3 python3-numpy
+  clang libclang-rt-14-dev python3 python3-numpy
+  libgl-dev libglu1-mesa-dev
 )
 
 missing=()

@@ -1,0 +1,298 @@
+#include "intro/dds.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <stb/stb_dxt.h>
+
+namespace {
+
+// File layout: the signature, a 124-byte header, then the levels.
+constexpr size_t kSignatureBytes = 4;
+constexpr size_t kHeaderBytes = 124;
+constexpr size_t kDataOffset = kSignatureBytes + kHeaderBytes;
+// Offsets from the start of the file.
+constexpr size_t kHeaderSizeAt = 4;
+constexpr size_t kFlagsAt = 8;
+constexpr size_t kHeightAt = 12;
+constexpr size_t kWidthAt = 16;
+constexpr size_t kLinearSizeAt = 20;
+constexpr size_t kMipCountAt = 28;
+constexpr size_t kPixelFormatSizeAt = 76;
+constexpr size_t kPixelFormatFlagsAt = 80;
+constexpr size_t kFourCcAt = 84;
+constexpr size_t kCapsAt = 108;
+constexpr size_t kCaps2At = 112;
+
+constexpr uint32_t kPixelFormatBytes = 32;
+constexpr uint32_t kHasFourCc = 0x4;
+constexpr uint32_t kVolumeCaps = 0x200000;
+constexpr uint32_t kHeaderCapsHeightWidthPixelFormat = 0x1 | 0x2 | 0x4 | 0x1000;
+constexpr uint32_t kLinearSizeFlag = 0x80000;
+constexpr uint32_t kTextureCaps = 0x1000;
+
+uint32_t ReadLe32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+void WriteLe32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t FourCc(const char* code) {
+  return ReadLe32(reinterpret_cast<const uint8_t*>(code));
+}
+
+int BlocksAcross(int pixels) { return std::max(1, (pixels + 3) / 4); }
+
+// The colour half of a block: two RGB565 end points and 2-bit indices, one byte per row.
+void FlipColourRows(uint8_t* block) { std::reverse(block + 4, block + 8); }
+
+// DXT3 alpha: 4 bits per pixel, two bytes per row.
+void FlipExplicitAlphaRows(uint8_t* block) {
+  for (int row = 0; row < 2; ++row) {
+    std::swap(block[2 * row], block[2 * (3 - row)]);
+    std::swap(block[2 * row + 1], block[2 * (3 - row) + 1]);
+  }
+}
+
+// DXT5 alpha: two end points, then 48 bits of 3-bit indices, 12 bits per row.
+void FlipInterpolatedAlphaRows(uint8_t* block) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 6; ++i) bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
+  uint64_t flipped = 0;
+  for (int row = 0; row < 4; ++row) {
+    flipped |= ((bits >> (12 * row)) & 0xFFF) << (12 * (3 - row));
+  }
+  for (int i = 0; i < 6; ++i) block[2 + i] = static_cast<uint8_t>(flipped >> (8 * i));
+}
+
+struct Rgba {
+  uint8_t r, g, b, a;
+};
+
+Rgba Expand565(uint16_t colour) {
+  const int r = (colour >> 11) & 31, g = (colour >> 5) & 63, b = colour & 31;
+  return {static_cast<uint8_t>(r << 3 | r >> 2), static_cast<uint8_t>(g << 2 | g >> 4),
+          static_cast<uint8_t>(b << 3 | b >> 2), 255};
+}
+
+Rgba Mix(Rgba a, Rgba b, int weightA, int weightB) {
+  const int total = weightA + weightB;
+  return {static_cast<uint8_t>((a.r * weightA + b.r * weightB) / total),
+          static_cast<uint8_t>((a.g * weightA + b.g * weightB) / total),
+          static_cast<uint8_t>((a.b * weightA + b.b * weightB) / total), 255};
+}
+
+// Colours of the 16 texels of a colour block, row-major. DXT3 and DXT5 always
+// use four colours; DXT1 uses three plus transparent black when c0 <= c1.
+void DecodeColourBlock(const uint8_t* block, bool alwaysFourColours, Rgba out[16]) {
+  const uint16_t c0 = static_cast<uint16_t>(block[0] | block[1] << 8);
+  const uint16_t c1 = static_cast<uint16_t>(block[2] | block[3] << 8);
+  Rgba palette[4];
+  palette[0] = Expand565(c0);
+  palette[1] = Expand565(c1);
+  if (alwaysFourColours || c0 > c1) {
+    palette[2] = Mix(palette[0], palette[1], 2, 1);
+    palette[3] = Mix(palette[0], palette[1], 1, 2);
+  } else {
+    palette[2] = Mix(palette[0], palette[1], 1, 1);
+    palette[3] = {0, 0, 0, 0};
+  }
+  for (int texel = 0; texel < 16; ++texel) {
+    const int index = (block[4 + texel / 4] >> (2 * (texel % 4))) & 3;
+    out[texel] = palette[index];
+  }
+}
+
+void DecodeExplicitAlpha(const uint8_t* block, Rgba texels[16]) {
+  for (int texel = 0; texel < 16; ++texel) {
+    const int nibble = (block[texel / 2] >> (4 * (texel % 2))) & 15;
+    texels[texel].a = static_cast<uint8_t>(nibble * 17);
+  }
+}
+
+void DecodeInterpolatedAlpha(const uint8_t* block, Rgba texels[16]) {
+  const int a0 = block[0], a1 = block[1];
+  int levels[8] = {a0, a1};
+  if (a0 > a1) {
+    for (int i = 1; i <= 6; ++i) levels[1 + i] = ((7 - i) * a0 + i * a1) / 7;
+  } else {
+    for (int i = 1; i <= 4; ++i) levels[1 + i] = ((5 - i) * a0 + i * a1) / 5;
+    levels[6] = 0;
+    levels[7] = 255;
+  }
+  uint64_t bits = 0;
+  for (int i = 0; i < 6; ++i) bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
+  for (int texel = 0; texel < 16; ++texel) {
+    texels[texel].a = static_cast<uint8_t>(levels[(bits >> (3 * texel)) & 7]);
+  }
+}
+
+}  // namespace
+
+int DxtBlockBytes(DxtFormat format) { return format == DxtFormat::kDxt1 ? 8 : 16; }
+
+size_t DxtLevelBytes(DxtFormat format, int width, int height) {
+  return static_cast<size_t>(BlocksAcross(width)) * static_cast<size_t>(BlocksAcross(height)) *
+         static_cast<size_t>(DxtBlockBytes(format));
+}
+
+bool LooksLikeDds(const uint8_t* bytes, size_t size) {
+  return bytes != nullptr && size >= kSignatureBytes && std::memcmp(bytes, "DDS ", 4) == 0;
+}
+
+bool ParseDds(const uint8_t* bytes, size_t size, DxtPicture* picture, std::string* reason) {
+  if (!LooksLikeDds(bytes, size)) {
+    *reason = "DDS: missing signature";
+    return false;
+  }
+  if (size < kDataOffset || ReadLe32(bytes + kHeaderSizeAt) != kHeaderBytes ||
+      ReadLe32(bytes + kPixelFormatSizeAt) != kPixelFormatBytes) {
+    *reason = "DDS: truncated or malformed header";
+    return false;
+  }
+  if ((ReadLe32(bytes + kCaps2At) & kVolumeCaps) != 0) {
+    *reason = "DDS: volume textures are not supported";
+    return false;
+  }
+  if ((ReadLe32(bytes + kPixelFormatFlagsAt) & kHasFourCc) == 0) {
+    *reason = "DDS: only DXT1, DXT3 and DXT5 compression is supported";
+    return false;
+  }
+  const uint32_t fourCc = ReadLe32(bytes + kFourCcAt);
+  DxtFormat format;
+  if (fourCc == FourCc("DXT1")) {
+    format = DxtFormat::kDxt1;
+  } else if (fourCc == FourCc("DXT3")) {
+    format = DxtFormat::kDxt3;
+  } else if (fourCc == FourCc("DXT5")) {
+    format = DxtFormat::kDxt5;
+  } else {
+    *reason = "DDS: only DXT1, DXT3 and DXT5 compression is supported";
+    return false;
+  }
+  const uint32_t width = ReadLe32(bytes + kWidthAt), height = ReadLe32(bytes + kHeightAt);
+  if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
+    *reason = "DDS: picture size out of range";
+    return false;
+  }
+  const size_t levelBytes = DxtLevelBytes(format, static_cast<int>(width), static_cast<int>(height));
+  if (size - kDataOffset < levelBytes) {
+    *reason = "DDS: picture data truncated";
+    return false;
+  }
+  picture->format = format;
+  picture->width = static_cast<int>(width);
+  picture->height = static_cast<int>(height);
+  picture->blocks.assign(bytes + kDataOffset, bytes + kDataOffset + levelBytes);
+  return true;
+}
+
+bool FlipDxtRows(DxtPicture* picture) {
+  if (picture->height % 4 != 0 && picture->height != 1) return false;
+  const int blockBytes = DxtBlockBytes(picture->format);
+  const size_t rowBytes = static_cast<size_t>(BlocksAcross(picture->width)) * blockBytes;
+  const int rows = BlocksAcross(picture->height);
+  std::vector<uint8_t> flipped(picture->blocks.size());
+  for (int row = 0; row < rows; ++row) {
+    std::memcpy(&flipped[(rows - 1 - row) * rowBytes], &picture->blocks[row * rowBytes], rowBytes);
+  }
+  if (picture->height != 1) {  // a single pixel row is its own mirror image
+    for (size_t at = 0; at < flipped.size(); at += blockBytes) {
+      uint8_t* block = &flipped[at];
+      if (picture->format == DxtFormat::kDxt3) FlipExplicitAlphaRows(block);
+      if (picture->format == DxtFormat::kDxt5) FlipInterpolatedAlphaRows(block);
+      FlipColourRows(picture->format == DxtFormat::kDxt1 ? block : block + 8);
+    }
+  }
+  picture->blocks.swap(flipped);
+  return true;
+}
+
+Picture DecodeDxt(const DxtPicture& picture) {
+  Picture out;
+  out.width = picture.width;
+  out.height = picture.height;
+  out.channels = 4;
+  out.pixels.assign(static_cast<size_t>(picture.width) * picture.height * 4, 0);
+  const int blockBytes = DxtBlockBytes(picture.format);
+  const int across = BlocksAcross(picture.width), down = BlocksAcross(picture.height);
+  for (int by = 0; by < down; ++by) {
+    for (int bx = 0; bx < across; ++bx) {
+      const uint8_t* block = &picture.blocks[(static_cast<size_t>(by) * across + bx) * blockBytes];
+      Rgba texels[16];
+      if (picture.format == DxtFormat::kDxt1) {
+        DecodeColourBlock(block, false, texels);
+      } else {
+        DecodeColourBlock(block + 8, true, texels);
+        if (picture.format == DxtFormat::kDxt3) DecodeExplicitAlpha(block, texels);
+        else DecodeInterpolatedAlpha(block, texels);
+      }
+      for (int texel = 0; texel < 16; ++texel) {
+        const int x = bx * 4 + texel % 4, y = by * 4 + texel / 4;
+        if (x >= picture.width || y >= picture.height) continue;
+        uint8_t* pixel = &out.pixels[(static_cast<size_t>(y) * picture.width + x) * 4];
+        pixel[0] = texels[texel].r;
+        pixel[1] = texels[texel].g;
+        pixel[2] = texels[texel].b;
+        pixel[3] = texels[texel].a;
+      }
+    }
+  }
+  return out;
+}
+
+bool CompressToDxt(const Picture& picture, DxtPicture* compressed, std::string* reason) {
+  if (picture.channels != 3 && picture.channels != 4) {
+    *reason = "only RGB and RGBA pictures can be compressed";
+    return false;
+  }
+  const bool alpha = picture.channels == 4;
+  compressed->format = alpha ? DxtFormat::kDxt5 : DxtFormat::kDxt1;
+  compressed->width = picture.width;
+  compressed->height = picture.height;
+  compressed->blocks.assign(DxtLevelBytes(compressed->format, picture.width, picture.height), 0);
+  const int blockBytes = DxtBlockBytes(compressed->format);
+  const int across = BlocksAcross(picture.width), down = BlocksAcross(picture.height);
+  for (int by = 0; by < down; ++by) {
+    for (int bx = 0; bx < across; ++bx) {
+      // Texels past the edge repeat the last row and column.
+      uint8_t texels[16 * 4];
+      for (int texel = 0; texel < 16; ++texel) {
+        const int x = std::min(bx * 4 + texel % 4, picture.width - 1);
+        const int y = std::min(by * 4 + texel / 4, picture.height - 1);
+        const uint8_t* pixel =
+            &picture.pixels[(static_cast<size_t>(y) * picture.width + x) * picture.channels];
+        std::memcpy(&texels[texel * 4], pixel, picture.channels);
+        if (!alpha) texels[texel * 4 + 3] = 255;
+      }
+      uint8_t* block = &compressed->blocks[(static_cast<size_t>(by) * across + bx) * blockBytes];
+      stb_compress_dxt_block(block, texels, alpha ? 1 : 0, STB_DXT_NORMAL);
+    }
+  }
+  return true;
+}
+
+std::vector<uint8_t> WriteDds(const DxtPicture& picture) {
+  std::vector<uint8_t> file(kDataOffset + picture.blocks.size(), 0);
+  std::memcpy(file.data(), "DDS ", 4);
+  WriteLe32(&file[kHeaderSizeAt], kHeaderBytes);
+  WriteLe32(&file[kFlagsAt], kHeaderCapsHeightWidthPixelFormat | kLinearSizeFlag);
+  WriteLe32(&file[kHeightAt], static_cast<uint32_t>(picture.height));
+  WriteLe32(&file[kWidthAt], static_cast<uint32_t>(picture.width));
+  WriteLe32(&file[kLinearSizeAt], static_cast<uint32_t>(picture.blocks.size()));
+  WriteLe32(&file[kMipCountAt], 1);
+  WriteLe32(&file[kPixelFormatSizeAt], kPixelFormatBytes);
+  WriteLe32(&file[kPixelFormatFlagsAt], kHasFourCc);
+  const char* code = picture.format == DxtFormat::kDxt1   ? "DXT1"
+                     : picture.format == DxtFormat::kDxt3 ? "DXT3"
+                                                          : "DXT5";
+  std::memcpy(&file[kFourCcAt], code, 4);
+  WriteLe32(&file[kCapsAt], kTextureCaps);
+  if (!picture.blocks.empty()) {
+    std::memcpy(&file[kDataOffset], picture.blocks.data(), picture.blocks.size());
+  }
+  return file;
+}

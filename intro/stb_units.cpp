@@ -1,0 +1,18 @@
+// The one translation unit that instantiates Debian's stb headers for the
+// texture loader: JPEG and TGA decoding only, from memory only.
+#include "intro/picture.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_MAX_DIMENSIONS kMaxPictureSide
+#include <stb/stb_image.h>
+
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb/stb_image_resize.h>
+
+#define STB_DXT_IMPLEMENTATION
+#include <stb/stb_dxt.h>
