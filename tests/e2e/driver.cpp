@@ -1,6 +1,9 @@
 #include "tests/e2e/driver.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "resources/resource.h"
 
@@ -84,7 +87,7 @@ App::~App() {
 }
 
 bool App::Start(const std::string& readyText, int timeoutMs) {
-  std::string path = ProgramPath();
+  std::string path = program_.empty() ? ProgramPath() : program_;
   std::string commandLine = "\"" + path + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -105,6 +108,10 @@ bool App::Start(const std::string& readyText, int timeoutMs) {
   if (!found) return false;
   if (readyText.empty()) return true;
   return WaitStatus(readyText, timeoutMs);
+}
+
+HWND App::View() const {
+  return FindWindowExA(Control(IDC_VIEW_FRAME), nullptr, "Cracktro", "KZWave");
 }
 
 std::string App::Status() const { return Text(IDC_STATUS); }
@@ -188,6 +195,216 @@ void App::PressKeys(std::initializer_list<WORD> keys) const {
     inputs.push_back(up);
   }
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+RECT ScreenClientRect(HWND window) {
+  RECT rect = {};
+  GetClientRect(window, &rect);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+void ClickAt(int x, int y) {
+  SetCursorPos(x, y);
+  INPUT clicks[2] = {};
+  clicks[0].type = INPUT_MOUSE;
+  clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  clicks[1].type = INPUT_MOUSE;
+  clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, clicks, sizeof(INPUT));
+}
+
+double ShareOf(const Image& image, const std::function<bool(Rgb)>& test) {
+  if (image.Empty()) return 0;
+  size_t hits = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) hits += test(image.At(x, y)) ? 1 : 0;
+  }
+  return double(hits) / (double(image.width) * image.height);
+}
+
+double ShareChanged(const Image& a, const Image& b, int tolerance) {
+  if (a.width != b.width || a.height != b.height) return 1;
+  if (a.Empty()) return 0;
+  size_t changed = 0;
+  for (size_t i = 0; i < a.rgb.size(); i += 3) {
+    for (size_t c = 0; c < 3; ++c) {
+      if (abs(int(a.rgb[i + c]) - int(b.rgb[i + c])) > tolerance) {
+        ++changed;
+        break;
+      }
+    }
+  }
+  return double(changed) / (double(a.width) * a.height);
+}
+
+namespace {
+
+// Reads the next header number of a PPM, skipping blanks and # comments.
+bool ReadPpmNumber(const std::string& bytes, size_t* at, int* value) {
+  for (;;) {
+    while (*at < bytes.size() && isspace(static_cast<unsigned char>(bytes[*at]))) ++*at;
+    if (*at < bytes.size() && bytes[*at] == '#') {
+      while (*at < bytes.size() && bytes[*at] != '\n') ++*at;
+      continue;
+    }
+    break;
+  }
+  long number = 0;
+  const size_t start = *at;
+  while (*at < bytes.size() && isdigit(static_cast<unsigned char>(bytes[*at])) && number <= 65535) {
+    number = number * 10 + (bytes[*at] - '0');
+    ++*at;
+  }
+  if (*at == start || number > 65535) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+// The Unix path Wine maps a Windows path to; empty when not under Wine.
+std::string UnixPath(const std::string& windowsPath) {
+  typedef char*(CDECL * ToUnixName)(const WCHAR*);
+  FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
+  if (!found) return "";
+  auto toUnixName = reinterpret_cast<ToUnixName>(reinterpret_cast<void*>(found));
+  WCHAR wide[MAX_PATH] = L"";
+  if (!MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH)) return "";
+  char* unixName = toUnixName(wide);
+  if (!unixName) return "";
+  std::string result = unixName;
+  HeapFree(GetProcessHeap(), 0, unixName);
+  return result;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream content;
+  content << file.rdbuf();
+  *bytes = content.str();
+  return true;
+}
+
+BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR out) {
+  reinterpret_cast<std::vector<WORD>*>(out)->push_back(language);
+  return TRUE;
+}
+
+}  // namespace
+
+bool ParsePpm(const std::string& bytes, Image* image, std::string* error) {
+  size_t at = 2;
+  int width = 0, height = 0, maxValue = 0;
+  if (bytes.compare(0, 2, "P6") != 0) {
+    *error = "not a binary PPM";
+    return false;
+  }
+  if (!ReadPpmNumber(bytes, &at, &width) || !ReadPpmNumber(bytes, &at, &height) ||
+      !ReadPpmNumber(bytes, &at, &maxValue) || width <= 0 || height <= 0 || maxValue != 255 ||
+      at >= bytes.size() || !isspace(static_cast<unsigned char>(bytes[at]))) {
+    *error = "bad PPM header";
+    return false;
+  }
+  ++at;  // the one blank before the samples
+  const size_t size = static_cast<size_t>(width) * height * 3;  // both at most 65535
+  if (bytes.size() - at < size) {
+    *error = "PPM samples cut short";
+    return false;
+  }
+  image->width = width;
+  image->height = height;
+  image->rgb.assign(bytes.begin() + at, bytes.begin() + at + size);
+  return true;
+}
+
+std::string ArtifactsDirectory() {
+  std::string directory;
+  if (const char* fromEnvironment = getenv("VOLTAMIRE_ARTIFACTS")) {
+    directory = fromEnvironment;
+  } else {
+    char self[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    directory = DirectoryOf(self) + "\\..\\..\\artifacts";
+  }
+  CreateDirectoryA(directory.c_str(), nullptr);
+  return directory;
+}
+
+Image CaptureScreen(const RECT& rect, const std::string& name, std::string* error) {
+  const std::string directory = ArtifactsDirectory();
+  const std::string unixDirectory = UnixPath(directory);
+  if (unixDirectory.empty()) {
+    *error = "no Unix path for " + directory + " (not running under Wine?)";
+    return {};
+  }
+  const std::string ppm = directory + "\\" + name + ".ppm";
+  DeleteFileA(ppm.c_str());
+
+  // Wine starts Unix programs too, but its handle to them cannot be waited on:
+  // the picture is written under another name and renamed once complete.
+  char geometry[80];
+  snprintf(geometry, sizeof geometry, "%ldx%ld+%ld+%ld", rect.right - rect.left,
+           rect.bottom - rect.top, rect.left, rect.top);
+  const std::string base = unixDirectory + "/" + name;
+  const std::string script = std::string("import -window root -crop ") + geometry +
+                             " +repage -depth 8 'ppm:" + base + ".part' && convert 'ppm:" + base +
+                             ".part' '" + base + ".png' && mv '" + base + ".part' '" + base +
+                             ".ppm'";
+  std::string commandLine = "Z:\\bin\\sh -c \"" + script + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    *error = "could not start /bin/sh for ImageMagick's import";
+    return {};
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  if (!WaitUntil([&] { return GetFileAttributesA(ppm.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                 20000)) {
+    *error = "no screenshot after 20 s: " + script;
+    return {};
+  }
+  std::string bytes;
+  Image image;
+  if (!ReadWholeFile(ppm, &bytes) || !ParsePpm(bytes, &image, error)) {
+    if (error->empty()) *error = "cannot read " + ppm;
+    return {};
+  }
+  DeleteFileA(ppm.c_str());  // the PNG is the artefact
+  return image;
+}
+
+bool CopyWithDataResource(const std::string& from, const std::string& to, int id,
+                          const std::string& bytes, std::string* error) {
+  std::vector<WORD> languages;
+  HMODULE original = LoadLibraryExA(from.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!original) {
+    *error = "cannot open " + from;
+    return false;
+  }
+  EnumResourceLanguagesA(original, "RC_DATA", MAKEINTRESOURCEA(id), CollectLanguage,
+                         reinterpret_cast<LONG_PTR>(&languages));
+  FreeLibrary(original);
+  if (languages.empty()) {
+    *error = "no RC_DATA " + std::to_string(id) + " in " + from;
+    return false;
+  }
+  if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) {
+    *error = "cannot copy " + from + " to " + to;
+    return false;
+  }
+  HANDLE update = BeginUpdateResourceA(to.c_str(), FALSE);
+  bool replaced = update != nullptr;
+  for (WORD language : languages) {
+    replaced = replaced && UpdateResourceA(update, "RC_DATA", MAKEINTRESOURCEA(id), language,
+                                           const_cast<char*>(bytes.data()),
+                                           static_cast<DWORD>(bytes.size()));
+  }
+  if (update && !EndUpdateResourceA(update, !replaced)) replaced = false;
+  if (!replaced) *error = "cannot replace RC_DATA " + std::to_string(id) + " in " + to;
+  return replaced;
 }
 
 }  // namespace e2e

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
+  // Runs this executable instead of ProgramPath() (call before Start).
+  void SetProgram(const std::string& path) { program_ = path; }
   // Starts the program and waits for the status line to read `readyText`
   // (empty: only for the main dialog). False if it did not get there.
   bool Start(const std::string& readyText = "BDE KZ313 Op\xE9rationnel !", int timeoutMs = 30000);
@@ -39,6 +42,8 @@ class App {
   HANDLE Process() const { return processInfo_.hProcess; }
 
   HWND Control(int id) const { return GetDlgItem(mainDialog_, id); }
+  // The intro view: the "Cracktro" child titled "KZWave" inside control 200.
+  HWND View() const;
   std::string Text(int id) const { return WindowText(Control(id)); }
   std::string Status() const;
   void SetText(int id, const std::string& text) const;
@@ -65,10 +70,51 @@ class App {
   void PressKeys(std::initializer_list<WORD> keys) const;
 
  private:
+  std::string program_;
   PROCESS_INFORMATION processInfo_ = {};
   HWND mainDialog_ = nullptr;
   bool running_ = false;
 };
+
+// The client area of a window, in screen coordinates.
+RECT ScreenClientRect(HWND window);
+// Moves the real mouse pointer to (x, y) on the screen and clicks the left button.
+void ClickAt(int x, int y);
+
+// An 8-bit RGB picture, rows top to bottom.
+struct Rgb {
+  uint8_t r, g, b;
+};
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  bool Empty() const { return width <= 0 || height <= 0; }
+  Rgb At(int x, int y) const {
+    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+  }
+};
+// Share of the pixels (0 to 1) for which `test` holds; 0 for an empty image.
+double ShareOf(const Image& image, const std::function<bool(Rgb)>& test);
+// Share of the pixels that differ by more than `tolerance` in some channel
+// between two pictures of the same size (1 if the sizes differ).
+double ShareChanged(const Image& a, const Image& b, int tolerance);
+// Parses a binary PPM (P6, maxval 255). False, with `error`, on anything else.
+bool ParsePpm(const std::string& bytes, Image* image, std::string* error);
+
+// Folder for the pictures the tests keep (VOLTAMIRE_ARTIFACTS, else next to the
+// test program), created if missing.
+std::string ArtifactsDirectory();
+// Takes a screenshot of `rect` (screen coordinates) on the X side with
+// ImageMagick's import, as a person would see it; keeps it as
+// <artifacts>/<name>.png. Returns an empty image, with `error`, on failure.
+Image CaptureScreen(const RECT& rect, const std::string& name, std::string* error);
+
+// Copies the executable `from` to `to` with data resource "RC_DATA" `id`
+// replaced by `bytes` in every language it has. False, with `error`, on failure.
+bool CopyWithDataResource(const std::string& from, const std::string& to, int id,
+                          const std::string& bytes, std::string* error);
 
 // Full path of the program under test (next to this test program by default,
 // or VOLTAMIRE_EXE).
