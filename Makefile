@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 NATIVE := build/native
 WIN32 := build/win32
 
-.PHONY: all setup native win32 run test test-native test-win32 bench assets clean
+.PHONY: all setup native win32 run test test-native test-win32 bench assets clean fuzz-batons
 
 all: win32
 
@@ -43,3 +43,8 @@ clean:
 
 assets: native
 	scripts/assets.sh
+
+# Fuzzes the bâton file reader for FUZZ_SECONDS (scripts/fuzz-batons.sh).
+FUZZ_SECONDS ?= 60
+fuzz-batons: setup
+	scripts/fuzz-batons.sh $(FUZZ_SECONDS)

@@ -1,0 +1,48 @@
+#include "calculator/vote_dialog.h"
+
+#include "resources/resource.h"
+
+namespace {
+
+HINSTANCE voteModule;
+
+const char* const kOutOfOrder =
+    " Désolé mais ce bouton est en panne veuillez utiliser l'autre bouton ;o)";
+const char* const kNoEscape =
+    " Tu croyais pouvoir quitter cette fenêtre sans VOTAI ? et bien désolé mais c'est raté...";
+
+void SetButtonIcon(HWND dialog, int button, int icon) {
+  HANDLE image =
+      LoadImageA(voteModule, MAKEINTRESOURCEA(icon), IMAGE_ICON, 15, 15, LR_DEFAULTCOLOR);
+  SendDlgItemMessageA(dialog, button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(image));
+}
+
+}  // namespace
+
+INT_PTR CALLBACK VoteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      voteModule = GetModuleHandleA(nullptr);
+      HICON icon = LoadIconA(voteModule, MAKEINTRESOURCEA(IDI_CHIP8));
+      SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+      SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+      SetWindowTextA(dialog, "Votez BDE KZ313 !!!");
+      SetButtonIcon(dialog, IDC_VOTE_NEVER, IDI_SMILE);
+      SetButtonIcon(dialog, IDC_VOTE_OK, IDI_COOL);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (HIWORD(wParam) != 0) return TRUE;
+      if (LOWORD(wParam) == IDC_VOTE_OK) {
+        EndDialog(dialog, 1);
+      } else if (LOWORD(wParam) == IDC_VOTE_NEVER) {
+        MessageBoxA(dialog, kOutOfOrder, "Non Merci !", MB_OK | MB_ICONERROR);
+      }
+      return TRUE;  // IDCANCEL from Escape included: nothing
+    case WM_CLOSE:
+      MessageBoxA(dialog, kNoEscape, "Petit malin...", MB_OK | MB_ICONWARNING);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,133 @@
+#include "riddle/riddle_dialog.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "app/shell.h"
+#include "resources/resource.h"
+#include "riddle/award.h"
+
+namespace {
+
+HINSTANCE riddleModule;
+
+const int kPathSize = 260;
+// The Windows 95/NT 4 layout of OPENFILENAMEA, up to lpTemplateName.
+const DWORD kSaveRequestSize = 76;
+static_assert(offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == kSaveRequestSize,
+              "OPENFILENAMEA layout");
+
+const UINT kBoxFlags = MB_OK | MB_SETFOREGROUND;
+
+void SetStatus(HWND mainDialog, const char* text) {
+  SetDlgItemTextA(mainDialog, IDC_STATUS, text);
+}
+
+void SetButtonIcon(HWND dialog, int button, int icon) {
+  HANDLE image =
+      LoadImageA(riddleModule, MAKEINTRESOURCEA(icon), IMAGE_ICON, 15, 15, LR_DEFAULTCOLOR);
+  SendDlgItemMessageA(dialog, button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(image));
+}
+
+// The answer field's text as typed, in a heap buffer.
+char* ReadAnswer(HWND dialog) {
+  HWND field = GetDlgItem(dialog, IDC_ANSWER);
+  const int length = GetWindowTextLengthA(field);
+  char* text = static_cast<char*>(calloc(static_cast<size_t>(length) + 1, 1));
+  if (text) GetWindowTextA(field, text, length + 1);
+  return text;
+}
+
+// A right answer: announce it, ask for the file, record the bâton there.
+int AwardFromSaveDialog(HWND dialog, HWND mainDialog) {
+  MessageBoxA(dialog, riddletext::kWon, riddletext::kWonCaption, kBoxFlags | MB_ICONINFORMATION);
+  SetStatus(mainDialog, riddletext::kWonStatus);
+
+  char path[kPathSize] = {};
+  OPENFILENAMEA request = RiddleSaveRequest(dialog, path);
+  if (!GetSaveFileNameA(&request)) return 1;
+
+  char* answer = ReadAnswer(dialog);
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  Award award = AwardBaton(path, answer ? answer : "", now);
+  free(answer);
+
+  if (const char* status = AwardStatusText(award.result)) SetStatus(mainDialog, status);
+  if (char* message = AwardMessage(award)) {
+    MessageBoxA(dialog, message, riddletext::kWonCaption, kBoxFlags | MB_ICONINFORMATION);
+    free(message);
+  }
+  FreeAward(&award);
+  return 1;
+}
+
+}  // namespace
+
+OPENFILENAMEA RiddleSaveRequest(HWND owner, char* path) {
+  OPENFILENAMEA request = {};
+  request.lStructSize = kSaveRequestSize;
+  request.hwndOwner = owner;
+  request.lpstrFilter = riddletext::kSaveFilter;
+  request.lpstrFile = path;
+  request.nMaxFile = kPathSize;
+  request.lpstrTitle = riddletext::kSaveTitle;
+  request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
+  return request;
+}
+
+int CheckRiddleAnswer(HWND dialog, HWND mainDialog) {
+  char* typed = ReadAnswer(dialog);
+  const AnswerVerdict verdict = typed ? JudgeAnswer(typed) : AnswerVerdict::kTooShort;
+  free(typed);
+
+  switch (verdict) {
+    case AnswerVerdict::kTooShort:
+      MessageBoxA(dialog, riddletext::kTooShort, riddletext::kTooShortCaption,
+                  kBoxFlags | MB_ICONEXCLAMATION);
+      SetStatus(mainDialog, riddletext::kTooShort);
+      return 0;
+    case AnswerVerdict::kNotVortigo:
+      SetStatus(mainDialog, riddletext::kNotVortigo);
+      return 0;
+    case AnswerVerdict::kHap:
+      SetStatus(mainDialog, riddletext::kHap);
+      return 0;
+    case AnswerVerdict::kWrong:
+      MessageBoxA(dialog, riddletext::kWrong, riddletext::kWrongCaption, kBoxFlags | MB_ICONERROR);
+      SetStatus(mainDialog, riddletext::kWrongStatus);
+      return 0;
+    case AnswerVerdict::kRight:
+      break;
+  }
+  return AwardFromSaveDialog(dialog, mainDialog);
+}
+
+INT_PTR CALLBACK RiddleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      riddleModule = GetModuleHandleA(nullptr);
+      HICON icon = LoadIconA(riddleModule, MAKEINTRESOURCEA(IDI_QUESTION_BOX));
+      SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+      SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+      SetWindowTextA(dialog, "Enigme ={)");
+      SetButtonIcon(dialog, IDC_LOL, IDI_SMILE);
+      SetButtonIcon(dialog, IDC_ANSWER_KNOWN, IDI_COOL);
+      return TRUE;  // the focus goes to the answer field, the first tab stop
+    }
+    case WM_COMMAND:
+      if (HIWORD(wParam) != 0) return TRUE;
+      if (LOWORD(wParam) == IDC_ANSWER_KNOWN) {
+        if (CheckRiddleAnswer(dialog, mainDialogHandle)) SendMessageA(dialog, WM_CLOSE, 0, 0);
+      } else if (LOWORD(wParam) == IDC_LOL) {
+        SetStatus(mainDialogHandle, riddletext::kLol);
+        SendMessageA(dialog, WM_CLOSE, 0, 0);
+      }
+      return TRUE;  // IDCANCEL from Escape included: nothing
+    case WM_CLOSE:
+      EndDialog(dialog, 1);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
