@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Player speed and heap against libopenmpt and libxmp, same modules, same run:
+# the program's music, the corpus of real modules when it has been gathered,
+# and a dense 16-channel song built in code. Figures only.
+#   player-speed.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR [INTERP]
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+native=$1
+interp=${3:-all}
+if [ ! -x "$native/xmbench" ]; then
+  echo "player-speed: $native/xmbench missing (make native)"
+  exit 0
+fi
+modules=()
+[ -f "$root/resources/music.xm" ] && modules+=("$root/resources/music.xm")
+for corpus in "$native/xm-corpus" "$root/tests/corpus"; do
+  [ -d "$corpus" ] && while IFS= read -r -d '' f; do modules+=("$f"); done \
+    < <(find "$corpus" -maxdepth 1 -iname '*.xm' -print0 | sort -z)
+done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
+"$native/xmbench" --interp "$interp" --synthetic "${modules[@]}"

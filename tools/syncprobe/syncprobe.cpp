@@ -1,0 +1,104 @@
+// Plays a module of isolated, sharp hits of instrument 1 through the BASSMOD
+// calls, with an instrument sync on it, and prints one line per event:
+//   hits N SAMPLES_PER_ROW          the schedule: N hits follow
+//   hit K SAMPLE                    hit K starts at output sample SAMPLE
+//   play QPC_US                     just before playback starts
+//   sync K QPC_US                   callback K ran at this performance counter
+//   end
+// Under Wine the performance counter reads the host's CLOCK_MONOTONIC_RAW, the
+// clock the recorder of the monitor stamps its chunks with.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "player/bassmod.h"
+#include "tests/support/xm_builder.h"
+
+namespace {
+
+const int kSpeed = 3, kTempo = 125;  // 882 samples a tick, 2646 a row
+const int kSamplesPerRow = kSpeed * (44100 * 5 / (2 * kTempo));
+const int kGaps[] = {5, 7, 6, 9, 8};  // rows between hits, varied against any period
+
+HANDLE out;
+LARGE_INTEGER frequency;
+volatile LONG syncs;
+
+void Print(const std::string& line) {
+  DWORD written;
+  WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+long long NowMicroseconds() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<long long>(now.QuadPart / frequency.QuadPart * 1000000 +
+                                now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
+}
+
+void CALLBACK OnHit(HSYNC, DWORD, DWORD) {
+  const long long now = NowMicroseconds();
+  const LONG k = InterlockedIncrement(&syncs);
+  Print("sync " + std::to_string(k) + " " + std::to_string(now) + "\n");
+}
+
+// Hits on rows 8, 13, 20, ... of consecutive 64-row patterns.
+xmtest::Module HitModule(int seconds, std::vector<long long>* hitSamples) {
+  xmtest::Module m;
+  m.channels = 2;
+  m.speed = kSpeed;
+  m.tempo = kTempo;
+  xmtest::Instrument burst;
+  xmtest::Sample sample = xmtest::Burst(400);  // 48 ms at C-4
+  burst.samples.push_back(sample);
+  m.instruments.push_back(burst);
+  const long long totalRows = static_cast<long long>(seconds) * 44100 / kSamplesPerRow;
+  int gap = 0;
+  for (long long row = 8; row < totalRows; row += kGaps[gap++ % 5]) {
+    const size_t pattern = static_cast<size_t>(row / 64);
+    while (m.patterns.size() <= pattern) {
+      m.patterns.emplace_back();
+      m.orders.push_back(static_cast<uint8_t>(m.patterns.size() - 1));
+    }
+    m.patterns[pattern].Set(static_cast<int>(row % 64), gap % 2, m.channels, {49, 1, 0, 0, 0});
+    hitSamples->push_back(row * kSamplesPerRow);
+  }
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  out = GetStdHandle(STD_OUTPUT_HANDLE);
+  QueryPerformanceFrequency(&frequency);
+  const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
+
+  std::vector<long long> hits;
+  const std::vector<uint8_t> module = HitModule(seconds, &hits).Build();
+  if (!BASSMOD_Init(-1, 44100, 0)) {
+    std::fprintf(stderr, "syncprobe: no output device\n");
+    return 1;
+  }
+  if (!BASSMOD_MusicLoad(TRUE, const_cast<uint8_t*>(module.data()), 0,
+                         static_cast<DWORD>(module.size()), 0)) {
+    std::fprintf(stderr, "syncprobe: the module did not load\n");
+    BASSMOD_Free();
+    return 1;
+  }
+  BASSMOD_MusicSetSync(BASSMOD_SYNC_INSTRUMENT, MAKELONG(1, 0xFFFF), OnHit, 0);
+
+  Print("hits " + std::to_string(hits.size()) + " " + std::to_string(kSamplesPerRow) + "\n");
+  for (size_t k = 0; k < hits.size(); ++k) {
+    Print("hit " + std::to_string(k + 1) + " " + std::to_string(hits[k]) + "\n");
+  }
+  Print("play " + std::to_string(NowMicroseconds()) + "\n");
+  BASSMOD_MusicPlay();
+  Sleep(static_cast<DWORD>(seconds) * 1000 + 1000);
+  BASSMOD_Free();
+  Print("end\n");
+  return 0;
+}
