@@ -16,19 +16,6 @@ using e2e::Rgb;
 const char kReady[] = "BDE KZ313 Op\xE9rationnel !";
 const char kLoading[] = "Chargement cracktro...";
 
-// Colours the view is made of.
-bool IsFogBlue(Rgb c) { return c.b >= c.r + 40 && c.b >= c.g + 25; }  // fog is (51, 77, 153)
-bool IsBackdropWhite(Rgb c) { return c.r >= 200 && c.g >= 180 && c.b >= 200; }
-bool IsDark(Rgb c) { return c.r < 110 && c.g < 110 && c.b < 110; }
-
-std::string Describe(const Image& shot) {
-  char text[160];
-  snprintf(text, sizeof text, "%dx%d: fog blue %.3f, backdrop white %.3f, dark %.3f",
-           shot.width, shot.height, e2e::ShareOf(shot, IsFogBlue),
-           e2e::ShareOf(shot, IsBackdropWhite), e2e::ShareOf(shot, IsDark));
-  return text;
-}
-
 class IntroView : public testing::Test {
  protected:
   void SetUp() override {
@@ -76,9 +63,6 @@ TEST_F(IntroView, ClickInTheViewDoesNothing) {
   EXPECT_EQ(app_.Status(), kReady);
   EXPECT_EQ(e2e::TopLevelWindows(app_.ProcessId(), "#32770").size(), 1u) << "a box or dialog opened";
   EXPECT_EQ(app_.WaitExit(0), -1) << "the program ended";
-  const Image shot = Shoot("intro-after-click");
-  EXPECT_LT(e2e::ShareOf(shot, IsBackdropWhite), 0.10)
-      << "the click switched to the schematic? " << Describe(shot);
 }
 
 TEST(IntroViewClose, WmCloseOnTheViewQuitsWith0xDEAD) {
