@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Draws the five scene pictures and pictures.rc into resources/.
+# $1: the repository root (the native build must be up to date).
+set -euo pipefail
+root=$1
+"$root/build/native/tools/picturegen/picturegen" "$root/resources"
