@@ -1,7 +1,10 @@
 #include "tests/e2e/driver.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -405,6 +408,81 @@ bool CopyWithDataResource(const std::string& from, const std::string& to, int id
   if (update && !EndUpdateResourceA(update, !replaced)) replaced = false;
   if (!replaced) *error = "cannot replace RC_DATA " + std::to_string(id) + " in " + to;
   return replaced;
+}
+
+bool App::SaveAs(const char* title, const std::string& path, int timeoutMs) const {
+  HWND dialog = WaitForDialog(title, timeoutMs);
+  HWND field = dialog ? FileNameField(dialog) : nullptr;
+  if (!field) return false;
+  SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()),
+                      SMTO_ABORTIFHUNG, 5000, nullptr);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  return WaitUntil([&] { return !IsWindow(dialog); }, timeoutMs);
+}
+
+void SetControlText(HWND dialog, int id, const std::string& text) {
+  SendMessageTimeoutA(GetDlgItem(dialog, id), WM_SETTEXT, 0,
+                      reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+HWND FileNameField(HWND fileDialog) {
+  const int kFileNameCombo = 0x47C;  // cmb13
+  const int kFileNameEdit = 0x480;   // edt1
+  if (HWND combo = GetDlgItem(fileDialog, kFileNameCombo)) return combo;
+  return GetDlgItem(fileDialog, kFileNameEdit);
+}
+
+TempFolder::TempFolder() {
+  char base[MAX_PATH] = "";
+  GetTempPathA(sizeof base, base);
+  for (unsigned n = 0;; ++n) {
+    path_ = std::string(base) + "voltamire-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(n);
+    if (CreateDirectoryA(path_.c_str(), nullptr)) break;
+  }
+}
+
+TempFolder::~TempFolder() {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      SetFileAttributesA(Path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(Path(name).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(path_.c_str());
+}
+
+std::string TempFolder::Listing() const {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const std::string& name : names) listing += (listing.empty() ? "" : "|") + name;
+  return listing;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace e2e

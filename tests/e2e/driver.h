@@ -69,6 +69,10 @@ class App {
   // Real keyboard input through the input queue (the program must be in front).
   void PressKeys(std::initializer_list<WORD> keys) const;
 
+  // Puts `path` in the file name field of the save dialog titled `title` and
+  // presses its Save button; false if the dialog or its field was not found.
+  bool SaveAs(const char* title, const std::string& path, int timeoutMs = 10000) const;
+
  private:
   std::string program_;
   PROCESS_INFORMATION processInfo_ = {};
@@ -115,6 +119,29 @@ Image CaptureScreen(const RECT& rect, const std::string& name, std::string* erro
 // replaced by `bytes` in every language it has. False, with `error`, on failure.
 bool CopyWithDataResource(const std::string& from, const std::string& to, int id,
                           const std::string& bytes, std::string* error);
+
+// Sets the text of control `id` of any dialog of the program.
+void SetControlText(HWND dialog, int id, const std::string& text);
+// The file name field of a save or open dialog (combo box cmb13 or edit edt1).
+HWND FileNameField(HWND fileDialog);
+
+// A fresh folder under Windows' temporary folder; removed with its files.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string Path(const std::string& name) const { return path_ + "\\" + name; }
+  // Names of the files in the folder, sorted, separated by '|'.
+  std::string Listing() const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // Full path of the program under test (next to this test program by default,
 // or VOLTAMIRE_EXE).
