@@ -1,0 +1,403 @@
+// XM loader. Offsets are named after the file layout; every read goes through
+// ByteView, and every size is checked against what is left before use.
+#include "player/xm_loader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "player/byte_view.h"
+
+namespace xm {
+namespace {
+
+namespace file_header {
+constexpr size_t kId = 0;  // "Extended Module: "
+constexpr size_t kIdLength = 17;
+constexpr size_t kTitle = 17;
+constexpr size_t kVersion = 58;
+constexpr size_t kHeaderSize = 60;  // counted from this field
+constexpr size_t kSongLength = 64;
+constexpr size_t kRestart = 66;
+constexpr size_t kChannels = 68;
+constexpr size_t kPatterns = 70;
+constexpr size_t kInstruments = 72;
+constexpr size_t kFlags = 74;
+constexpr size_t kSpeed = 76;
+constexpr size_t kTempo = 78;
+constexpr size_t kOrders = 80;
+constexpr size_t kMinSize = 80;
+}  // namespace file_header
+
+namespace pattern_header {
+constexpr size_t kLength = 0;
+constexpr size_t kRows = 5;          // u16; u8 (rows - 1) in version 0x0102
+constexpr size_t kPackedSize = 7;    // u16; at 6 in version 0x0102
+constexpr size_t kPackedSizeOld = 6;
+}  // namespace pattern_header
+
+namespace instrument_header {
+constexpr size_t kSize = 0;
+constexpr size_t kName = 4;
+constexpr size_t kSampleCount = 27;
+constexpr size_t kSampleHeaderSize = 29;
+constexpr size_t kNoteMap = 33;
+constexpr size_t kVolumePoints = 129;
+constexpr size_t kPanningPoints = 177;
+constexpr size_t kVolumeCount = 225;
+constexpr size_t kPanningCount = 226;
+constexpr size_t kVolumeSustain = 227;  // then loop start, loop end
+constexpr size_t kPanningSustain = 230;
+constexpr size_t kVolumeType = 233;
+constexpr size_t kPanningType = 234;
+constexpr size_t kVibratoType = 235;
+constexpr size_t kVibratoSweep = 236;
+constexpr size_t kVibratoDepth = 237;
+constexpr size_t kVibratoRate = 238;
+constexpr size_t kFadeout = 239;
+constexpr size_t kMinSize = 29;
+}  // namespace instrument_header
+
+namespace sample_header {
+constexpr size_t kLength = 0;
+constexpr size_t kLoopStart = 4;
+constexpr size_t kLoopLength = 8;
+constexpr size_t kVolume = 12;
+constexpr size_t kFinetune = 13;
+constexpr size_t kType = 14;
+constexpr size_t kPanning = 15;
+constexpr size_t kRelativeNote = 16;
+constexpr size_t kPacking = 17;
+constexpr size_t kName = 18;
+constexpr size_t kSize = 40;
+constexpr uint8_t kTypeLoopMask = 0x03;
+constexpr uint8_t kType16Bit = 0x10;
+constexpr uint8_t kPackingAdpcm = 0xAD;
+}  // namespace sample_header
+
+constexpr uint16_t kFlagLinear = 1;
+constexpr uint8_t kEnvelopeOn = 1, kEnvelopeSustain = 2, kEnvelopeLoop = 4;
+
+std::string Text(ByteView view, size_t offset, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length; ++i) {
+    char c = static_cast<char>(view.U8(offset + i));
+    if (c == 0) break;
+    text += c;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool Fail(std::string* reason, const char* why) {
+  if (reason) *reason = why;
+  return false;
+}
+
+// What a sample header promises; the frames are read later.
+struct PendingSample {
+  uint32_t byteLength = 0;
+  bool adpcm = false;
+};
+
+class Loader {
+ public:
+  Loader(const uint8_t* data, size_t size, std::string* reason)
+      : file_(data, size), reason_(reason) {}
+
+  std::unique_ptr<Module> Run() {
+    module_ = std::make_unique<Module>();
+    if (!ReadHeader()) return nullptr;
+    bool ok;
+    if (module_->version >= 0x0104) {
+      ok = ReadPatterns() && ReadInstruments(true);
+    } else {
+      // Older layouts: every instrument header first, then patterns, then
+      // the sample data of all instruments in order.
+      ok = ReadInstruments(false) && ReadPatterns() && ReadAllSampleData();
+    }
+    if (!ok) return nullptr;
+    return std::move(module_);
+  }
+
+ private:
+  bool ReadHeader() {
+    using namespace file_header;
+    if (!file_.Has(0, kMinSize)) return Fail(reason_, "file too short for an XM header");
+    static const char kSignature[] = "extended module:";
+    for (size_t i = 0; i < sizeof(kSignature) - 1; ++i) {
+      char c = static_cast<char>(file_.U8(kId + i));
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != kSignature[i]) return Fail(reason_, "not an XM file (signature)");
+    }
+    (void)kIdLength;
+    Module& m = *module_;
+    m.title = Text(file_, kTitle, 20);
+    m.version = file_.U16(kVersion);
+    if (m.version < 0x0102) return Fail(reason_, "unsupported XM version");
+    uint32_t headerSize = file_.U32(kHeaderSize);
+    if (headerSize < kOrders - kHeaderSize) return Fail(reason_, "XM header size too small");
+    if (!file_.Has(kHeaderSize, headerSize)) return Fail(reason_, "truncated XM header");
+    ByteView header = file_.Sub(0, kHeaderSize + static_cast<uint64_t>(headerSize));
+
+    m.songLength = header.U16(kSongLength);
+    m.restartPosition = header.U16(kRestart);
+    m.channels = header.U16(kChannels);
+    patternCount_ = header.U16(kPatterns);
+    instrumentCount_ = header.U16(kInstruments);
+    m.linearFrequencies = (header.U16(kFlags) & kFlagLinear) != 0;
+    int speed = header.U16(kSpeed), tempo = header.U16(kTempo);
+
+    if (m.channels < 1 || m.channels > kMaxChannels) return Fail(reason_, "bad channel count");
+    if (patternCount_ > 256) return Fail(reason_, "too many patterns");
+    if (instrumentCount_ > kMaxInstruments) return Fail(reason_, "too many instruments");
+    if (m.songLength == 0) return Fail(reason_, "empty order list");
+    m.songLength = std::min(m.songLength, 256);
+    if (m.restartPosition >= m.songLength) m.restartPosition = 0;
+    m.initialSpeed = (speed >= 1 && speed <= 31) ? speed : 6;
+    m.initialTempo = tempo == 0 ? 125 : std::clamp(tempo, 32, 255);
+    for (int i = 0; i < 256; ++i) m.orders[i] = header.U8(kOrders + i);
+    cursor_ = kHeaderSize + static_cast<uint64_t>(headerSize);
+    return true;
+  }
+
+  bool ReadPatterns() {
+    using namespace pattern_header;
+    Module& m = *module_;
+    m.patterns.resize(patternCount_);
+    const bool oldRows = m.version <= 0x0102;
+    for (int p = 0; p < patternCount_; ++p) {
+      if (!file_.Has(cursor_, 4)) return Fail(reason_, "truncated pattern header");
+      uint32_t headerLength = file_.U32(cursor_ + kLength);
+      if (headerLength < 4 || !file_.Has(cursor_, headerLength))
+        return Fail(reason_, "truncated pattern header");
+      ByteView header = file_.Sub(cursor_, headerLength);
+      int rows = oldRows ? header.U8(kRows) + 1 : header.U16(kRows);
+      uint32_t packedSize = header.U16(oldRows ? kPackedSizeOld : kPackedSize);
+      if (rows == 0 || rows > 256) rows = 64;
+      uint64_t dataStart = cursor_ + headerLength;
+      if (!file_.Has(dataStart, packedSize)) return Fail(reason_, "truncated pattern data");
+      Pattern& pattern = m.patterns[p];
+      pattern.rows = rows;
+      if (packedSize > 0) Unpack(file_.Sub(dataStart, packedSize), &pattern);
+      cursor_ = dataStart + packedSize;
+    }
+    return true;
+  }
+
+  void Unpack(ByteView packed, Pattern* pattern) {
+    const int channels = module_->channels;
+    pattern->cells.assign(static_cast<size_t>(pattern->rows) * channels, Cell());
+    size_t at = 0;
+    for (Cell& cell : pattern->cells) {
+      if (at >= packed.size()) break;  // short data: the rest stays empty
+      uint8_t first = packed.U8(at++);
+      uint8_t fields = (first & 0x80) ? first : 0x1F;
+      if (!(first & 0x80)) --at;  // unpacked cell: the first byte is the note
+      uint8_t bytes[5] = {};
+      for (int f = 0; f < 5; ++f)
+        if (fields & (1 << f)) bytes[f] = packed.U8(at++);
+      cell.note = bytes[0] <= kNoteOff ? bytes[0] : 0;
+      cell.instrument = bytes[1] <= kMaxInstruments ? bytes[1] : 0;
+      cell.volume = bytes[2];
+      cell.effect = bytes[3] <= 35 ? bytes[3] : 0;
+      cell.param = bytes[3] <= 35 ? bytes[4] : 0;
+    }
+  }
+
+  static void ReadEnvelope(ByteView header, size_t points, size_t count, size_t sustain,
+                           size_t type, Envelope* envelope) {
+    envelope->count = std::min<uint8_t>(header.U8(count), kMaxEnvelopePoints);
+    for (int i = 0; i < kMaxEnvelopePoints; ++i) {
+      envelope->points[i].tick = header.U16(points + 4 * i);
+      envelope->points[i].value = std::min<uint16_t>(header.U16(points + 4 * i + 2), 64);
+    }
+    uint8_t last = envelope->count > 0 ? envelope->count - 1 : 0;
+    envelope->sustain = std::min(header.U8(sustain), last);
+    envelope->loopStart = std::min(header.U8(sustain + 1), last);
+    envelope->loopEnd = std::min(header.U8(sustain + 2), last);
+    if (envelope->loopStart > envelope->loopEnd) envelope->loopStart = envelope->loopEnd;
+    uint8_t flags = header.U8(type);
+    envelope->enabled = (flags & kEnvelopeOn) && envelope->count > 0;
+    envelope->sustainOn = (flags & kEnvelopeSustain) != 0;
+    envelope->loopOn = (flags & kEnvelopeLoop) != 0;
+  }
+
+  bool ReadInstruments(bool withSampleData) {
+    using namespace instrument_header;
+    Module& m = *module_;
+    m.instruments.resize(instrumentCount_);
+    pending_.resize(instrumentCount_);
+    for (int i = 0; i < instrumentCount_; ++i) {
+      if (!file_.Has(cursor_, 4)) return Fail(reason_, "truncated instrument header");
+      uint32_t size = file_.U32(cursor_ + kSize);
+      // Some writers store a short size; the fields up to the sample count
+      // are always present.
+      uint64_t span = std::max<uint64_t>(size, kMinSize);
+      if (!file_.Has(cursor_, span)) return Fail(reason_, "truncated instrument header");
+      ByteView header = file_.Sub(cursor_, size);
+      Instrument& ins = m.instruments[i];
+      ins.name = Text(header, kName, 22);
+      int sampleCount = header.U16(kSampleCount);
+      cursor_ += span;
+      if (sampleCount == 0) continue;
+      if (sampleCount > 255) return Fail(reason_, "too many samples in an instrument");
+      uint32_t sampleHeaderSize = header.U32(kSampleHeaderSize);
+      if (sampleHeaderSize == 0 || sampleHeaderSize > 4096) sampleHeaderSize = sample_header::kSize;
+      for (int n = 0; n < kNoteCount; ++n) ins.noteToSample[n] = header.U8(kNoteMap + n);
+      ReadEnvelope(header, kVolumePoints, kVolumeCount, kVolumeSustain, kVolumeType,
+                   &ins.volumeEnvelope);
+      ReadEnvelope(header, kPanningPoints, kPanningCount, kPanningSustain, kPanningType,
+                   &ins.panningEnvelope);
+      ins.vibratoType = header.U8(kVibratoType) & 3;
+      ins.vibratoSweep = header.U8(kVibratoSweep);
+      ins.vibratoDepth = header.U8(kVibratoDepth) & 0x0F;
+      ins.vibratoRate = header.U8(kVibratoRate) & 0x3F;
+      ins.fadeout = header.U16(kFadeout) & 0x0FFF;
+
+      ins.samples.resize(sampleCount);
+      pending_[i].resize(sampleCount);
+      for (int s = 0; s < sampleCount; ++s) {
+        if (!file_.Has(cursor_, sampleHeaderSize)) return Fail(reason_, "truncated sample header");
+        ReadSampleHeader(file_.Sub(cursor_, sampleHeaderSize), &ins.samples[s], &pending_[i][s]);
+        cursor_ += sampleHeaderSize;
+      }
+      if (withSampleData && !ReadSampleData(i)) return false;
+    }
+    return true;
+  }
+
+  static void ReadSampleHeader(ByteView header, Sample* sample, PendingSample* pending) {
+    using namespace sample_header;
+    uint32_t length = header.U32(kLength), loopStart = header.U32(kLoopStart),
+             loopLength = header.U32(kLoopLength);
+    uint8_t type = header.U8(kType);
+    sample->name = Text(header, kName, 22);
+    sample->volume = std::min<uint8_t>(header.U8(kVolume), 64);
+    sample->finetune = header.S8(kFinetune);
+    sample->panning = header.U8(kPanning);
+    sample->relativeNote = header.S8(kRelativeNote);
+    sample->is16Bit = (type & kType16Bit) != 0;
+    pending->byteLength = length;
+    pending->adpcm = header.U8(kPacking) == kPackingAdpcm && !sample->is16Bit;
+    const uint32_t frameBytes = sample->is16Bit ? 2 : 1;
+    uint32_t frames = length / frameBytes;
+    loopStart /= frameBytes;
+    loopLength /= frameBytes;
+    LoopType loop = LoopType::kNone;
+    switch (type & kTypeLoopMask) {
+      case 1: loop = LoopType::kForward; break;
+      case 2: case 3: loop = LoopType::kPingPong; break;
+      default: break;
+    }
+    if (loop != LoopType::kNone) {
+      if (loopStart >= frames) {
+        loop = LoopType::kNone;
+      } else if (loopLength > frames - loopStart) {
+        loopLength = frames - loopStart;
+      }
+      if (loopLength == 0) loop = LoopType::kNone;
+    }
+    sample->loop = loop;
+    sample->loopStart = loop == LoopType::kNone ? 0 : static_cast<int32_t>(loopStart);
+    sample->loopLength = loop == LoopType::kNone ? 0 : static_cast<int32_t>(loopLength);
+    // The frame count is set once the data is read (it may be cut at the loop end).
+    sample->length = static_cast<int32_t>(std::min<uint32_t>(frames, 0x7FFFFFF0u));
+  }
+
+  bool ReadSampleData(int instrumentIndex) {
+    Instrument& ins = module_->instruments[instrumentIndex];
+    for (size_t s = 0; s < ins.samples.size(); ++s) {
+      const PendingSample& p = pending_[instrumentIndex][s];
+      uint64_t bytes = p.adpcm ? 16 + (static_cast<uint64_t>(p.byteLength) + 1) / 2 : p.byteLength;
+      if (!file_.Has(cursor_, bytes)) return Fail(reason_, "truncated sample data");
+      DecodeSample(file_.Sub(cursor_, bytes), p, &ins.samples[s]);
+      cursor_ += bytes;
+    }
+    return true;
+  }
+
+  bool ReadAllSampleData() {
+    for (int i = 0; i < instrumentCount_; ++i)
+      if (!ReadSampleData(i)) return false;
+    return true;
+  }
+
+  static void DecodeSample(ByteView bytes, const PendingSample& pending, Sample* sample) {
+    int32_t frames = sample->length;
+    if (sample->loop != LoopType::kNone) frames = sample->loopEnd();  // nothing after it is heard
+    sample->length = frames;
+    const size_t total = static_cast<size_t>(frames) + 2 * kSampleGuard;
+    if (sample->is16Bit) {
+      sample->data16.assign(total, 0);
+      int16_t value = 0;
+      for (int32_t i = 0; i < frames; ++i) {
+        value = static_cast<int16_t>(value + static_cast<int16_t>(bytes.U16(2 * static_cast<size_t>(i))));
+        sample->data16[kSampleGuard + i] = value;
+      }
+    } else {
+      sample->data8.assign(total, 0);
+      int8_t value = 0;
+      if (pending.adpcm) {
+        for (int32_t i = 0; i < frames; ++i) {
+          uint8_t packed = bytes.U8(16 + static_cast<size_t>(i) / 2);
+          uint8_t nibble = (i & 1) ? (packed >> 4) : (packed & 0x0F);
+          value = static_cast<int8_t>(value + bytes.S8(nibble));
+          sample->data8[kSampleGuard + i] = value;
+        }
+      } else {
+        for (int32_t i = 0; i < frames; ++i) {
+          value = static_cast<int8_t>(value + bytes.S8(static_cast<size_t>(i)));
+          sample->data8[kSampleGuard + i] = value;
+        }
+      }
+    }
+    FillSampleGuards(sample);
+  }
+
+  ByteView file_;
+  std::string* reason_;
+  std::unique_ptr<Module> module_;
+  uint64_t cursor_ = 0;
+  int patternCount_ = 0;
+  int instrumentCount_ = 0;
+  std::vector<std::vector<PendingSample>> pending_;
+};
+
+template <typename T>
+void FillGuards(T* frames, const Sample& s) {
+  const int32_t length = s.length;
+  for (int k = 0; k < kSampleGuard; ++k) {
+    T before = 0, after = 0;
+    if (s.loop == LoopType::kForward) {
+      after = frames[s.loopStart + k % s.loopLength];
+    } else if (s.loop == LoopType::kPingPong) {
+      after = frames[length - 1 - std::min(k, s.loopLength - 1)];
+      if (s.loopStart == 0) before = frames[std::min(k, length - 1)];
+    }
+    frames[length + k] = after;
+    frames[-1 - k] = before;
+  }
+}
+
+}  // namespace
+
+void FillSampleGuards(Sample* sample) {
+  if (sample->is16Bit) {
+    if (sample->data16.size() < static_cast<size_t>(sample->length) + 2 * kSampleGuard) return;
+    FillGuards(sample->data16.data() + kSampleGuard, *sample);
+  } else {
+    if (sample->data8.size() < static_cast<size_t>(sample->length) + 2 * kSampleGuard) return;
+    FillGuards(sample->data8.data() + kSampleGuard, *sample);
+  }
+}
+
+std::unique_ptr<Module> LoadModule(const uint8_t* data, size_t size, std::string* reason) {
+  if (reason) reason->clear();
+  if (!data) {
+    if (reason) *reason = "no data";
+    return nullptr;
+  }
+  return Loader(data, size, reason).Run();
+}
+
+}  // namespace xm

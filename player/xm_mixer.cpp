@@ -1,0 +1,194 @@
+// Resampling mixer. Inner loops are specialised per sample width,
+// interpolation and ramping so that each does only what it must.
+#include "player/xm_mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xm {
+namespace {
+
+constexpr int kCubicBits = 10;
+constexpr int kCubicPhases = 1 << kCubicBits;
+constexpr int64_t kOne = int64_t{1} << 32;
+
+template <typename T, Interpolation kMode, bool kRamp>
+void MixRun(const T* data, int64_t& pos, int64_t step, const float* cubic, float* out, int count,
+            float& left, float& right, float deltaLeft, float deltaRight) {
+  int64_t p = pos;
+  float l = left, r = right;
+  for (int i = 0; i < count; ++i) {
+    const int32_t index = static_cast<int32_t>(p >> 32);
+    const uint32_t frac = static_cast<uint32_t>(p);
+    const T* s = data + index;
+    float v;
+    if (kMode == Interpolation::kNone) {
+      v = s[0];
+    } else if (kMode == Interpolation::kLinear) {
+      v = s[0] + (s[1] - s[0]) * (frac * (1.0f / 4294967296.0f));
+    } else {
+      const float* c = cubic + 4 * (frac >> (32 - kCubicBits));
+      v = c[0] * s[-1] + c[1] * s[0] + c[2] * s[1] + c[3] * s[2];
+    }
+    out[2 * i] += v * l;
+    out[2 * i + 1] += v * r;
+    if (kRamp) {
+      l += deltaLeft;
+      r += deltaRight;
+    }
+    p += step;
+  }
+  pos = p;
+  left = l;
+  right = r;
+}
+
+template <typename T, bool kRamp>
+void MixRunWith(Interpolation mode, const T* data, int64_t& pos, int64_t step, const float* cubic,
+                float* out, int count, float& left, float& right, float dl, float dr) {
+  switch (mode) {
+    case Interpolation::kNone:
+      MixRun<T, Interpolation::kNone, kRamp>(data, pos, step, cubic, out, count, left, right, dl, dr);
+      break;
+    case Interpolation::kLinear:
+      MixRun<T, Interpolation::kLinear, kRamp>(data, pos, step, cubic, out, count, left, right, dl, dr);
+      break;
+    default:
+      MixRun<T, Interpolation::kCubic, kRamp>(data, pos, step, cubic, out, count, left, right, dl, dr);
+      break;
+  }
+}
+
+}  // namespace
+
+Mixer::Mixer(int rate, int channels, bool linearFrequencies)
+    : rate_(rate), linear_(linearFrequencies), rampFrames_(std::max(1, rate / 200)) {
+  voices_.resize(2 * static_cast<size_t>(channels));
+  cubic_.resize(4 * kCubicPhases);
+  for (int i = 0; i < kCubicPhases; ++i) {
+    // Catmull-Rom spline through the four neighbouring frames.
+    const float t = static_cast<float>(i) / kCubicPhases, t2 = t * t, t3 = t2 * t;
+    cubic_[4 * i + 0] = 0.5f * (-t3 + 2 * t2 - t);
+    cubic_[4 * i + 1] = 0.5f * (3 * t3 - 5 * t2 + 2);
+    cubic_[4 * i + 2] = 0.5f * (-3 * t3 + 4 * t2 + t);
+    cubic_[4 * i + 3] = 0.5f * (t3 - t2);
+  }
+  for (int i = 0; i <= 256; ++i) panGain_[i] = std::sqrt(i / 256.0f);
+}
+
+void Mixer::SetTarget(Voice& voice, float left, float right) {
+  voice.targetLeft = left;
+  voice.targetRight = right;
+  voice.rampLeft = rampFrames_;
+  voice.deltaLeft = (left - voice.gainLeft) / rampFrames_;
+  voice.deltaRight = (right - voice.gainRight) / rampFrames_;
+}
+
+void Mixer::Update(int channel, const VoiceSettings& s) {
+  Voice& voice = voices_[2 * static_cast<size_t>(channel)];
+  if (s.trigger) {
+    Voice& fading = voices_[2 * static_cast<size_t>(channel) + 1];
+    if (voice.active) {
+      fading = voice;
+      SetTarget(fading, 0, 0);
+    }
+    voice = Voice();
+    const Sample* sample = s.sample;
+    if (sample && sample->length > 0 && static_cast<int64_t>(s.startFrame) < sample->length) {
+      voice.sample = sample;
+      voice.pos = static_cast<int64_t>(s.startFrame) << 32;
+      voice.active = true;
+    }
+  }
+  if (!voice.active) return;
+  const double frequency = PeriodToFrequency(s.period, linear_);
+  voice.step = static_cast<int64_t>(frequency / rate_ * 4294967296.0);
+  float gain = s.volume * kMasterGain * (voice.sample->is16Bit ? 1.0f : 256.0f);
+  SetTarget(voice, gain * panGain_[256 - s.panning], gain * panGain_[s.panning]);
+}
+
+bool Mixer::Wrap(Voice& v) {
+  const Sample& s = *v.sample;
+  const int64_t start = static_cast<int64_t>(s.loopStart) << 32;
+  const int64_t end = static_cast<int64_t>(s.loop == LoopType::kNone ? s.length : s.loopEnd()) << 32;
+  for (;;) {
+    if (!v.backwards && v.pos >= end) {
+      if (s.loop == LoopType::kNone) return false;
+      if (s.loop == LoopType::kForward) {
+        v.pos = start + (v.pos - start) % (end - start);
+      } else {
+        v.pos = 2 * end - v.pos - 1;
+        v.backwards = true;
+      }
+    } else if (v.backwards && v.pos < start) {
+      v.pos = 2 * start - v.pos;
+      v.backwards = false;
+    } else {
+      return true;
+    }
+  }
+}
+
+void Mixer::MixVoice(Voice& v, float* out, int frames) {
+  const Sample& s = *v.sample;
+  int done = 0;
+  while (done < frames) {
+    if (!Wrap(v)) {
+      v.active = false;
+      return;
+    }
+    int count = frames - done;
+    if (v.step > 0) {
+      int64_t span;
+      if (v.backwards) {
+        span = (v.pos - (static_cast<int64_t>(s.loopStart) << 32)) / v.step + 1;
+      } else {
+        const int64_t end = static_cast<int64_t>(s.loop == LoopType::kNone ? s.length : s.loopEnd()) << 32;
+        span = (end - v.pos + v.step - 1) / v.step;
+      }
+      if (span < count) count = static_cast<int>(span);
+    }
+    const bool ramp = v.rampLeft > 0;
+    if (ramp && v.rampLeft < count) count = v.rampLeft;
+    const int64_t step = v.backwards ? -v.step : v.step;
+    float* o = out + 2 * done;
+    if (s.is16Bit) {
+      const int16_t* data = s.data16.data() + kSampleGuard;
+      if (ramp)
+        MixRunWith<int16_t, true>(interpolation_, data, v.pos, step, cubic_.data(), o, count, v.gainLeft,
+                                  v.gainRight, v.deltaLeft, v.deltaRight);
+      else
+        MixRunWith<int16_t, false>(interpolation_, data, v.pos, step, cubic_.data(), o, count, v.gainLeft,
+                                   v.gainRight, 0, 0);
+    } else {
+      const int8_t* data = s.data8.data() + kSampleGuard;
+      if (ramp)
+        MixRunWith<int8_t, true>(interpolation_, data, v.pos, step, cubic_.data(), o, count, v.gainLeft,
+                                 v.gainRight, v.deltaLeft, v.deltaRight);
+      else
+        MixRunWith<int8_t, false>(interpolation_, data, v.pos, step, cubic_.data(), o, count, v.gainLeft,
+                                  v.gainRight, 0, 0);
+    }
+    if (ramp) {
+      v.rampLeft -= count;
+      if (v.rampLeft == 0) {
+        v.gainLeft = v.targetLeft;
+        v.gainRight = v.targetRight;
+      }
+    }
+    done += count;
+  }
+}
+
+void Mixer::Mix(float* out, int frames) {
+  for (Voice& v : voices_) {
+    if (v.active) MixVoice(v, out, frames);
+  }
+  // A faded-out copy whose ramp has ended is no longer needed.
+  for (size_t i = 1; i < voices_.size(); i += 2) {
+    Voice& v = voices_[i];
+    if (v.active && v.rampLeft == 0 && v.targetLeft == 0 && v.targetRight == 0) v.active = false;
+  }
+}
+
+}  // namespace xm

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "player/xm_loader.h"
+#include "tests/unit/player/xm_builder.h"
+
+namespace {
+
+using xm_test::XmBuilder;
+
+XmBuilder TwoInstrumentSong() {
+  XmBuilder b;
+  b.channels = 2;
+  b.orders = {0, 1};
+  b.AddPattern(4);
+  b.AddPattern(2);
+  b.At(0, 0, 0) = xm_test::NoteCell(49, 1, 0x30, 0xA, 0x12);
+  b.At(1, 1, 1) = xm_test::NoteCell(xm::kNoteOff, 2);
+  xm_test::BuiltInstrument a;
+  a.sample.frames = {0, 0x1000, -0x2000, 0x7F00, -0x8000};
+  a.sample.loopType = 1;
+  a.sample.loopStart = 1;
+  a.sample.loopLength = 3;
+  xm_test::BuiltInstrument c;
+  c.sample.is16Bit = true;
+  c.sample.frames = {1, -1, 32767, -32768, 0, 12345};
+  c.sample.loopType = 2;
+  c.sample.loopStart = 2;
+  c.sample.loopLength = 10;  // past the end: cut to the sample
+  c.sample.relativeNote = -12;
+  c.sample.finetune = -5;
+  b.instruments = {a, c};
+  return b;
+}
+
+TEST(XmLoader, ReadsEveryLayoutTheSame) {
+  for (uint16_t version : {0x0104, 0x0103, 0x0102}) {
+    XmBuilder b = TwoInstrumentSong();
+    b.version = version;
+    std::vector<uint8_t> bytes = b.Build();
+    std::string reason;
+    auto m = xm::LoadModule(bytes.data(), bytes.size(), &reason);
+    ASSERT_TRUE(m) << std::hex << version << " " << reason;
+    EXPECT_EQ(m->channels, 2);
+    EXPECT_EQ(m->songLength, 2);
+    ASSERT_EQ(m->patterns.size(), 2u);
+    EXPECT_EQ(m->patterns[0].rows, 4);
+    EXPECT_EQ(m->patterns[1].rows, 2);
+    const xm::Cell& cell = m->patterns[0].cells[0];
+    EXPECT_EQ(cell.note, 49);
+    EXPECT_EQ(cell.volume, 0x30);
+    EXPECT_EQ(cell.effect, 0xA);
+    EXPECT_EQ(cell.param, 0x12);
+    EXPECT_EQ(m->patterns[1].cells[3].note, xm::kNoteOff);
+    ASSERT_EQ(m->instruments.size(), 2u);
+    const xm::Sample& s8 = m->instruments[0].samples.at(0);
+    EXPECT_FALSE(s8.is16Bit);
+    EXPECT_EQ(s8.loop, xm::LoopType::kForward);
+    EXPECT_EQ(s8.length, 4);  // nothing after the loop end is kept
+    const int8_t* f8 = static_cast<const int8_t*>(s8.frames());
+    EXPECT_EQ(f8[1], 0x10);
+    EXPECT_EQ(f8[2], -0x20);
+    EXPECT_EQ(f8[3], 0x7F);
+    EXPECT_EQ(f8[4], f8[1]);  // guard frame continues the loop
+    const xm::Sample& s16 = m->instruments[1].samples.at(0);
+    EXPECT_TRUE(s16.is16Bit);
+    EXPECT_EQ(s16.loop, xm::LoopType::kPingPong);
+    EXPECT_EQ(s16.loopStart, 2);
+    EXPECT_EQ(s16.loopLength, 4);
+    EXPECT_EQ(s16.relativeNote, -12);
+    EXPECT_EQ(s16.finetune, -5);
+    const int16_t* f16 = static_cast<const int16_t*>(s16.frames());
+    EXPECT_EQ(f16[2], 32767);
+    EXPECT_EQ(f16[3], -32768);
+    EXPECT_EQ(f16[5], 12345);
+    EXPECT_EQ(f16[6], 12345);  // ping-pong guard mirrors the end
+  }
+}
+
+TEST(XmLoader, RejectsEveryTruncation) {
+  std::vector<uint8_t> bytes = TwoInstrumentSong().Build();
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + size);  // exact-size copy for ASan
+    std::string reason;
+    EXPECT_FALSE(xm::LoadModule(cut.data(), cut.size(), &reason)) << "size " << size;
+    EXPECT_FALSE(reason.empty()) << "size " << size;
+  }
+}
+
+TEST(XmLoader, RejectsImpossibleHeaders) {
+  struct Case {
+    const char* what;
+    size_t offset;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"signature", 0, {'X'}},
+      {"version 0x0101", 58, {0x01, 0x01}},
+      {"header size 0", 60, {0, 0, 0, 0}},
+      {"header size past the end", 60, {0xFF, 0xFF, 0xFF, 0x7F}},
+      {"no channels", 68, {0, 0}},
+      {"65 channels", 68, {65, 0}},
+      {"257 patterns", 70, {0x01, 0x01}},
+      {"129 instruments", 72, {129, 0}},
+      {"empty order list", 64, {0, 0}},
+      {"pattern header length past the end", 336, {0xFF, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = TwoInstrumentSong().Build();
+    std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + c.offset);
+    std::string reason;
+    EXPECT_FALSE(xm::LoadModule(bytes.data(), bytes.size(), &reason)) << c.what;
+    EXPECT_FALSE(reason.empty()) << c.what;
+  }
+  std::string reason;
+  EXPECT_FALSE(xm::LoadModule(nullptr, 100, &reason));
+}
+
+TEST(XmLoader, RejectsSampleLengthsPastTheFile) {
+  XmBuilder b = TwoInstrumentSong();
+  b.instruments.resize(1);
+  std::vector<uint8_t> bytes = b.Build();
+  // Sample length field of the only sample: after the header, both patterns
+  // and the 263-byte instrument header.
+  size_t at = bytes.size() - 5 - 40;
+  for (uint32_t length : {6u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    std::vector<uint8_t> copy = bytes;
+    for (int i = 0; i < 4; ++i) copy[at + i] = static_cast<uint8_t>(length >> (8 * i));
+    std::string reason;
+    EXPECT_FALSE(xm::LoadModule(copy.data(), copy.size(), &reason)) << length;
+  }
+}
+
+}  // namespace
