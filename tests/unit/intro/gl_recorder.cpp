@@ -208,6 +208,7 @@ void STAND_IN glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLs
                        : format == GL_RGB     ? 3
                                               : 4;
   (void)pixels;
+  if (gl.uploadError != GL_NO_ERROR) gl.pendingError = gl.uploadError;
   gl.uploads.push_back({gl.boundTexture, false, static_cast<GLenum>(internalFormat), width, height,
                         size_t(width) * height * channels});
 }
@@ -222,6 +223,7 @@ void STAND_IN CompressedTexImage2D(GLenum target, GLint level, GLenum internalFo
                                    GLsizei height, GLint border, GLsizei size, const void*) {
   gl.Record("glCompressedTexImage2D", {double(target), double(level), double(internalFormat),
                                        double(width), double(height), double(border), double(size)});
+  if (gl.uploadError != GL_NO_ERROR) gl.pendingError = gl.uploadError;
   gl.uploads.push_back({gl.boundTexture, true, internalFormat, width, height, size_t(size)});
 }
 

@@ -49,6 +49,7 @@ struct GlRecorder {
   bool hasCompressedUpload = true;
   GLint maxTextureSize = 2048;
   GLenum pendingError = GL_NO_ERROR;  // returned once by the next glGetError
+  GLenum uploadError = GL_NO_ERROR;   // raised by every texture upload
   GLuint nextTexture = 1;
   GLint unpackAlignment = 4;
   std::vector<GlUpload> uploads;
