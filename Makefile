@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 NATIVE := build/native
 WIN32 := build/win32
 
-.PHONY: all setup native win32 run test test-native test-win32 bench assets clean fuzz-batons
+.PHONY: all setup native win32 run test test-native test-win32 bench assets clean fuzz-batons fuzz-pictures
 
 all: win32
 
@@ -48,3 +48,7 @@ assets: native
 FUZZ_SECONDS ?= 60
 fuzz-batons: setup
 	scripts/fuzz-batons.sh $(FUZZ_SECONDS)
+
+# Fuzzes the texture loader's picture decoders (scripts/fuzz-pictures.sh).
+fuzz-pictures: setup
+	scripts/fuzz-pictures.sh $(FUZZ_SECONDS)
