@@ -1,0 +1,186 @@
+// Measures the intro view on the system's real OpenGL: texture loading, and
+// frames per second and processor time per frame of both pictures, with the
+// pacing on (as the program runs) and off (what drawing alone costs).
+// Usage: intro_bench [SECONDS_PER_RUN]
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "calculator/main_dialog.h"
+#include "intro/bounce_phase.h"
+#include "intro/dds.h"
+#include "intro/gl_api.h"
+#include "intro/intro.h"
+#include "intro/scene_frame.h"
+#include "intro/scene_state.h"
+#include "intro/texture_loader.h"
+#include "intro/wine_view.h"
+#include "resources/resource.h"
+#include "tests/unit/intro/test_pictures.h"
+
+HWND mainDialogHandle;
+
+namespace {
+
+double Seconds() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return double(now.QuadPart) / double(frequency.QuadPart);
+}
+
+double ProcessorSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  auto value = [](const FILETIME& t) {
+    return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return value(kernel) + value(user);
+}
+
+void Drain() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (!IsDialogMessageA(mainDialogHandle, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+}
+
+// Stand-ins in the stored formats and sizes, for builds without the pictures.
+std::vector<uint8_t> StandIn(int id) {
+  std::string reason;
+  DxtPicture chip;
+  std::vector<uint8_t> indices(512 * 358);
+  switch (id) {
+    case IDR_CHIP:
+      CompressToDxt(Gradient(128, 128, 4), &chip, &reason);
+      chip.format = DxtFormat::kDxt1;
+      chip.blocks.resize(DxtLevelBytes(DxtFormat::kDxt1, 128, 128));
+      return WriteDds(chip);
+    case IDR_SCHEMATIC:
+      for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t((i / 13) % 9);
+      return MakeColourMappedTga(512, 358,
+                                 {0xFF000000, 0xFF202020, 0xFF404040, 0xFF606060, 0xFF808080,
+                                  0xFFA0A0A0, 0xFFC0C0C0, 0xFFE0E0E0, 0x00000000},
+                                 indices, false);
+    case IDR_WATER:
+      return MakeJpeg(Gradient(512, 512, 3), 90);
+  }
+  return MakeJpeg(Gradient(128, 128, 3), 90);
+}
+
+struct Run {
+  double framesPerSecond, processorMsPerFrame, wallMsPerFrame;
+};
+
+Run Frames(HDC dc, bool schematic, bool paced, double seconds) {
+  sceneState.showSchematic = schematic ? 1 : 0;
+  const double start = Seconds(), startCpu = ProcessorSeconds();
+  int frames = 0;
+  while (Seconds() - start < seconds) {
+    Drain();
+    if (paced) {
+      RenderFrame(dc);
+    } else {
+      DrawFrame(sceneState);
+      ShowFrameOnView(dc);
+      SwapBuffers(dc);
+    }
+    ++frames;
+  }
+  const double wall = Seconds() - start, cpu = ProcessorSeconds() - startCpu;
+  return {frames / wall, 1000 * cpu / frames, 1000 * wall / frames};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  mainDialogHandle = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDlgProc, 0);
+  const HWND view = FindWindowExA(GetDlgItem(mainDialogHandle, IDC_VIEW_FRAME), nullptr, "Cracktro",
+                                  "KZWave");
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+  EnableGl(view, &dc, &context);
+  Drain();
+  std::printf("renderer: %s, OpenGL %s; S3TC %s; view %dx%d\n", glGetString(GL_RENDERER),
+              glGetString(GL_VERSION),
+              HasGlExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)),
+                             "GL_EXT_texture_compression_s3tc")
+                  ? "offered"
+                  : "not offered",
+              sceneState.viewWidth, sceneState.viewHeight);
+
+  struct Load {
+    int id;
+    unsigned flags;
+    GLuint SceneState::*field;
+    const char* name;
+  };
+  const unsigned soft = SOIL_FLAG_INVERT_Y | SOIL_FLAG_NTSC_SAFE_RGB;
+  const Load loads[] = {
+      {IDR_CHIP, soft | SOIL_FLAG_COMPRESS_TO_DXT, &SceneState::chipTexture, "chip (DDS)"},
+      {IDR_SCHEMATIC, soft | SOIL_FLAG_POWER_OF_TWO, &SceneState::schematicTexture, "schematic (TGA)"},
+      {IDR_WATER, soft, &SceneState::waterTexture, "water (JPEG)"},
+      {IDR_CRATE, soft, &SceneState::crateTexture, "crate (JPEG)"},
+      {IDR_CRATE_FACE, soft, &SceneState::crateFrontTexture, "crate face (JPEG)"}};
+  double total = 0;
+  for (const Load& load : loads) {
+    HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(load.id), RC_DATA_TYPE);
+    std::vector<uint8_t> bytes;
+    const char* source = "resource";
+    if (resource) {
+      const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, resource)));
+      bytes.assign(data, data + SizeofResource(nullptr, resource));
+    } else {
+      bytes = StandIn(load.id);
+      source = "stand-in";
+    }
+    glFinish();
+    const double start = Seconds();
+    const GLuint texture = SOIL_load_OGL_texture_from_memory(bytes.data(), int(bytes.size()),
+                                                             SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID,
+                                                             load.flags);
+    glFinish();
+    const double ms = 1000 * (Seconds() - start);
+    total += ms;
+    sceneState.*load.field = texture;
+    std::printf("texture %-18s %-8s %6zu bytes: %6.1f ms (%s)\n", load.name, source, bytes.size(),
+                ms, SOIL_last_result());
+  }
+  std::printf("five textures: %.1f ms\n", total);
+
+  const double sleepStart = Seconds();
+  for (int i = 0; i < 20; ++i) Sleep(15);
+  std::printf("Sleep(15) lasts %.1f ms on average\n", 1000 * (Seconds() - sleepStart) / 20);
+
+  StoreBouncePhase(&sceneState.bouncePhase, 0.0f);
+  SetRestingGlState();
+  Frames(dc, false, true, 1.0);  // warm-up: the driver compiles its shaders on first use
+  for (bool schematic : {false, true}) {
+    const char* picture = schematic ? "schematic" : "3D scene ";
+    const Run paced = Frames(dc, schematic, true, seconds);
+    std::printf("%s paced:   %5.1f frames/s, %5.2f ms processor per frame\n", picture,
+                paced.framesPerSecond, paced.processorMsPerFrame);
+    const Run unpaced = Frames(dc, schematic, false, seconds / 2);
+    std::printf("%s unpaced: %5.1f frames/s, %5.2f ms per frame (drawing + showing)\n", picture,
+                unpaced.framesPerSecond, unpaced.wallMsPerFrame);
+  }
+  SetFrameCopyEnabled(false);
+  const Run drawOnly = Frames(dc, false, false, seconds / 2);
+  std::printf("3D scene  unpaced, no copy to the view: %5.2f ms per frame\n", drawOnly.wallMsPerFrame);
+  SetFrameCopyEnabled(true);
+
+  DisableGl(view, dc, context);
+  return 0;
+}
