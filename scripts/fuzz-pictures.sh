@@ -21,7 +21,6 @@ clang++ "${flags[@]/-fsanitize=fuzzer,address,undefined/-fsanitize=fuzzer-no-lin
 clang++ "${flags[@]}" "${sources[@]}" "$out/stb_units.o" -o "$out/picture_fuzz"
 
 # One job, so that the machine's other users keep their cores.
-
 "$out/picture_fuzz" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
   -print_final_stats=1 -artifact_prefix="$root/tests/fuzz/picture_crashes/" "$out/pictures" \
   tests/fuzz/picture_corpus
