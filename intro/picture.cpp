@@ -15,6 +15,51 @@ size_t PixelBytes(int width, int height, int channels) {
 
 bool HasAlpha(const Picture& picture) { return picture.channels == 2 || picture.channels == 4; }
 
+// TGA has no signature and the stb decoder reads missing bytes as zeros, so
+// a few header bytes could claim thousands of rows. Checks the data covers
+// the picture before decoding. Offsets from the start of the file.
+constexpr size_t kTgaIdLengthAt = 0;
+constexpr size_t kTgaColourMapTypeAt = 1;
+constexpr size_t kTgaImageTypeAt = 2;
+constexpr size_t kTgaColourMapStartAt = 3;
+constexpr size_t kTgaColourMapLengthAt = 5;
+constexpr size_t kTgaColourMapBitsAt = 7;
+constexpr size_t kTgaWidthAt = 12;
+constexpr size_t kTgaHeightAt = 14;
+constexpr size_t kTgaPixelBitsAt = 16;
+constexpr size_t kTgaHeaderBytes = 18;
+
+unsigned ReadLe16(const uint8_t* at) { return at[0] | at[1] << 8; }
+
+bool LooksLikeJpeg(const uint8_t* bytes, size_t size) {
+  return size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+// False when the file ends before its last pixel; true otherwise, including
+// for headers that are not a TGA at all (the decoder refuses those).
+bool TgaDataComplete(const uint8_t* bytes, size_t size) {
+  if (size < kTgaHeaderBytes) return true;
+  const int type = bytes[kTgaImageTypeAt];
+  const bool runLength = type >= 9;
+  if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) return true;
+  const size_t pixelBytes = (bytes[kTgaPixelBitsAt] + 7u) / 8u;
+  if (pixelBytes == 0) return true;
+  size_t at = kTgaHeaderBytes + bytes[kTgaIdLengthAt];
+  if (bytes[kTgaColourMapTypeAt] == 1) {
+    at += ReadLe16(bytes + kTgaColourMapStartAt);  // skipped by the decoder before the map
+    at += ReadLe16(bytes + kTgaColourMapLengthAt) * ((bytes[kTgaColourMapBitsAt] + 7u) / 8u);
+  }
+  const size_t pixels = size_t(ReadLe16(bytes + kTgaWidthAt)) * ReadLe16(bytes + kTgaHeightAt);
+  if (!runLength) return at <= size && (size - at) / pixelBytes >= pixels;
+  for (size_t done = 0; done < pixels;) {
+    if (at >= size) return false;
+    const size_t count = (bytes[at] & 0x7Fu) + 1u;
+    at += 1 + ((bytes[at] & 0x80u) ? pixelBytes : count * pixelBytes);
+    done += count;
+  }
+  return at <= size;
+}
+
 }  // namespace
 
 bool DecodePicture(const uint8_t* bytes, size_t size, Picture* picture, std::string* reason) {
@@ -24,6 +69,10 @@ bool DecodePicture(const uint8_t* bytes, size_t size, Picture* picture, std::str
   }
   if (size > static_cast<size_t>(INT_MAX)) {
     *reason = "picture data too large";
+    return false;
+  }
+  if (!LooksLikeJpeg(bytes, size) && !TgaDataComplete(bytes, size)) {
+    *reason = "TGA: picture data truncated";
     return false;
   }
   int width = 0, height = 0, channels = 0;

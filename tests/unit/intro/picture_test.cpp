@@ -85,6 +85,13 @@ TEST(DecodePicture, RefusesMalformedData) {
   noPalette[5] = noPalette[6] = 0;
   std::vector<uint8_t> wide = tga;
   wide[12] = 0x88, wide[13] = 0x13;  // 5000 pixels
+  std::vector<uint8_t> cut = tga;
+  cut.resize(cut.size() - 1);
+  std::vector<uint8_t> tall = tga;
+  tall[14] = 0xFF;  // 255 rows from data for 4
+  std::vector<uint8_t> plain = MakeTga(Pattern(7, 5, 3));
+  plain[2] = 2;  // uncompressed: 105 bytes of pixels needed, 60 given
+  plain.resize(18 + 60);
   std::vector<uint8_t> badPaletteDepth = tga;
   badPaletteDepth[7] = 12;
   struct Case {
@@ -99,6 +106,9 @@ TEST(DecodePicture, RefusesMalformedData) {
       {"png", Bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
       {"tga without palette", noPalette},
       {"tga too wide", wide},
+      {"tga cut in its last packet", cut},
+      {"tga claiming more rows than its data", tall},
+      {"uncompressed tga cut short", plain},
       {"tga palette of 12-bit entries", badPaletteDepth},
   };
   for (const Case& c : cases) {
