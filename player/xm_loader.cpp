@@ -252,7 +252,7 @@ class Loader {
       ins.vibratoSweep = header.U8(kVibratoSweep);
       ins.vibratoDepth = header.U8(kVibratoDepth) & 0x0F;
       ins.vibratoRate = header.U8(kVibratoRate) & 0x3F;
-      ins.fadeout = header.U16(kFadeout) & 0x0FFF;
+      ins.fadeout = header.U16(kFadeout);  // the original does not limit it to 0xFFF
 
       ins.samples.resize(sampleCount);
       pending_[i].resize(sampleCount);

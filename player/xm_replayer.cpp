@@ -584,8 +584,8 @@ void Replayer::ExtraFinePorta(Channel& ch, uint8_t param) {
 void Replayer::MultiRetrigTickZero(Channel& ch, uint8_t param) {
   if (param & 0x0F) ch.retrigSpeed = param & 0x0F;
   if (param >> 4) ch.retrigVolume = param >> 4;
-  // On the first tick the original counts only when the volume column is empty.
-  if (ch.volumeColumn == 0) DoMultiRetrig(ch);
+  // On the first tick the original counts too, unless the volume column sets the volume.
+  if (ch.volumeColumn < 0x10 || ch.volumeColumn > 0x50) DoMultiRetrig(ch);
 }
 
 // ---- Effect column, other ticks ----
@@ -724,7 +724,8 @@ void Replayer::ExtendedOtherTicks(Channel& ch, uint8_t param) {
         TriggerInstrument(ch);
         if (ch.volumeColumn >= 0x10 && ch.volumeColumn <= 0x50) {
           ch.realVolume = ch.outVolume = ch.volumeColumn - 0x10;
-        } else if (ch.volumeColumn >= 0xC0 && ch.volumeColumn <= 0xCF) {
+        } else if (ch.volumeColumn >= 0xC0 && ch.volumeColumn <= 0xCF && ch.cellNote != kNoteOff) {
+          // A delayed key off leaves the panning alone.
           ch.outPanning = static_cast<int16_t>((ch.volumeColumn & 0x0F) << 4);
         }
       }
