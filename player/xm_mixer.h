@@ -23,7 +23,7 @@ class Mixer {
   void Mix(float* out, int frames);
 
   // Output gain applied to every voice (full-scale 16-bit sample at volume 1).
-  static constexpr float kMasterGain = 0.5f;
+  static constexpr float kMasterGain = 0.36f;
 
  private:
   struct Voice {

@@ -38,15 +38,23 @@ int AutoVibratoSine(uint8_t pos) {
 
 const Cell kEmptyCell{};
 
+// The original compares as a signed 16-bit value, so a period pushed past
+// 32767 is not held back and goes on wrapping round.
+void ClampPeriodDown(Channel& ch) {
+  if (static_cast<int16_t>(ch.realPeriod) >= kMaxPeriod) ch.realPeriod = kMaxPeriod;
+}
+
 }  // namespace
 
 double PeriodToFrequency(uint16_t period, bool linear) {
   if (period == 0) return 0;
   if (linear) {
-    // The original computes this modulo 12 octaves, so that periods below
-    // 768 wrap round to very low pitches.
-    double f = 8363.0 * std::exp2((4608.0 - period) / 768.0);
-    return period < 768 ? f / 4096.0 : f;
+    // The original splits (9983 - period), taken as 16 bits, into an octave
+    // and a step within it; periods past 9983 wrap round to other octaves.
+    const uint32_t inverse = static_cast<uint16_t>(9983 - period);
+    const int octave = static_cast<int>(inverse / 768), step = static_cast<int>(inverse % 768);
+    const int shift = (14 - octave) & 31;
+    return 8363.0 * std::exp2(step / 768.0 + (14.0 - 5375.0 / 768.0) - shift);
   }
   return 8363.0 * 1712.0 / period;
 }
@@ -465,7 +473,7 @@ void Replayer::ExtendedTickZero(Channel& ch, uint8_t param) {
       if (x == 0) x = ch.finePortaDownSpeed;
       ch.finePortaDownSpeed = x;
       ch.realPeriod = static_cast<uint16_t>(ch.realPeriod + (x << 2));
-      if (ch.realPeriod > kMaxPeriod) ch.realPeriod = kMaxPeriod;
+      ClampPeriodDown(ch);
       ch.outPeriod = ch.realPeriod;
       break;
     case 0x3: ch.glissando = x != 0; break;
@@ -576,7 +584,7 @@ void Replayer::ExtraFinePorta(Channel& ch, uint8_t param) {
     if (x == 0) x = ch.extraFineDownSpeed;
     ch.extraFineDownSpeed = x;
     ch.realPeriod = static_cast<uint16_t>(ch.realPeriod + x);
-    if (ch.realPeriod > kMaxPeriod) ch.realPeriod = kMaxPeriod;
+    ClampPeriodDown(ch);
     ch.outPeriod = ch.realPeriod;
   }
 }
@@ -615,7 +623,7 @@ void Replayer::PortaDown(Channel& ch, uint8_t param) {
   if (param == 0) param = ch.portaDownSpeed;
   ch.portaDownSpeed = param;
   ch.realPeriod = static_cast<uint16_t>(ch.realPeriod + (param << 2));
-  if (ch.realPeriod > kMaxPeriod) ch.realPeriod = kMaxPeriod;
+  ClampPeriodDown(ch);
   ch.outPeriod = ch.realPeriod;
 }
 
