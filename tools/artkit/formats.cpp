@@ -115,7 +115,11 @@ ThreeColourFit FitThreeColour(const Vec3 colours[16], const bool opaque[16]) {
     cov[0] += d.r * d.r; cov[1] += d.r * d.g; cov[2] += d.r * d.b;
     cov[3] += d.g * d.g; cov[4] += d.g * d.b; cov[5] += d.b * d.b;
   }
-  Vec3 axis{0.577f, 0.577f, 0.577f};
+  // Power iteration from the channel that varies most (a fixed start such
+  // as grey would miss colours that trade one channel against another).
+  Vec3 axis{1, 0, 0};
+  if (cov[3] > cov[0] && cov[3] >= cov[5]) axis = {0, 1, 0};
+  else if (cov[5] > cov[0] && cov[5] > cov[3]) axis = {0, 0, 1};
   for (int it = 0; it < 8; ++it) {
     Vec3 next{cov[0] * axis.r + cov[1] * axis.g + cov[2] * axis.b,
               cov[1] * axis.r + cov[3] * axis.g + cov[4] * axis.b,

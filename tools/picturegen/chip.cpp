@@ -47,6 +47,9 @@ void DrawTab(Canvas& c) {
     if (d < kHoleRadius) return Colour{};
     float grain = artkit::ValueNoise(x * 0.35f, y * 6.0f, 11);
     Colour m = Metal((y - y0) / (y1 - y0), grain);
+    // A soft reflection of the light slanting across the plate.
+    float streak = (x - x0) * 0.7f - (y - y0) - 20;
+    m = Scale(m, 1.0f + 0.22f * std::exp(-streak * streak / 40.0f));
     // Countersunk rim, lit from the upper left.
     if (d < kHoleRadius + 2.5f) {
       float lit = ((x - kHoleX) + (y - kHoleY)) / d;  // -1 upper left .. 1 lower right

@@ -78,19 +78,26 @@ artkit::Picture DrawWater() {
 
   artkit::Picture out(kSize, kSize);
   const artkit::Colour deep = artkit::Rgb(3, 46, 70), shallow = artkit::Rgb(12, 118, 118);
-  const artkit::Colour glow = artkit::Rgb(150, 255, 228);
+  const artkit::Colour glow = artkit::Rgb(150, 255, 228), green = artkit::Rgb(18, 112, 84);
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       float u = (x + 0.5f) / kSize, v = (y + 0.5f) / kSize;
       float shade = artkit::Fbm(u * 4, v * 4, 4, 7, 4);
       artkit::Colour base = artkit::Mix(deep, shallow, std::clamp(shade * 1.6f - 0.3f, 0.0f, 1.0f));
+      // Patches of greener water, and the sandy floor's ripples and grain.
+      float algae = std::clamp(artkit::Fbm(u * 3 + 7, v * 3, 3, 17, 3) * 2.4f - 1.1f, 0.0f, 1.0f);
+      base = artkit::Mix(base, green, algae * 0.6f);
+      float warp = artkit::Fbm(u * 6, v * 6, 2, 29, 6) * 3;
+      float sand = 0.5f + 0.5f * std::sin(kTau * (u * 22 + v * 9) + warp * 4);
+      float grain = artkit::Fbm(u * 64, v * 64, 2, 41, 64);
+      base = Scale(base, 0.9f + 0.12f * sand + 0.12f * (grain - 0.5f));
       float la = a[size_t(y) * kSize + x], lb = b[size_t(y) * kSize + x];
       float light = 0.65f * la + 0.35f * lb;
       // Ripple shading: slope of a fine height field against a low sun.
       float e = 1.0f / kSize;
       float slope = (Height(ripples, u + e, v) - Height(ripples, u - e, v) +
                      Height(ripples, u, v + e) - Height(ripples, u, v - e));
-      float rim = 1.0f + slope * 1.2f;
+      float rim = 1.0f + slope * 2.5f;
       float lit = std::pow(std::max(light, 0.0f), 1.3f);
       artkit::Colour c = Scale(base, (0.55f + 0.45f * std::min(light, 1.4f)) * rim);
       float bloom = std::max(lit - 0.9f, 0.0f);

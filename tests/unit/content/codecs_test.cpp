@@ -28,6 +28,7 @@ Rgba8 Grey(int v) { return {uint8_t(v), uint8_t(v), uint8_t(v), 255}; }
 
 TEST(Dxt1, KeepsOneBitAlphaExactlyAndColoursClose) {
   const Rgba8 clear{0, 0, 0, 0}, orange{220, 120, 40, 255}, navy{20, 30, 90, 255};
+  const Rgba8 red{200, 0, 0, 255}, blue{0, 0, 255, 255};
   const BlockCase cases[] = {
       {"all transparent", [&](int) { return clear; }, 0},
       {"solid", [&](int) { return orange; }, 8},
@@ -35,6 +36,7 @@ TEST(Dxt1, KeepsOneBitAlphaExactlyAndColoursClose) {
       {"two colours and transparent", [&](int i) { return i < 6 ? clear : i < 11 ? orange : navy; }, 10},
       {"one opaque pixel", [&](int i) { return i == 5 ? navy : clear; }, 8},
       {"one transparent pixel in a ramp", [&](int i) { return i == 9 ? clear : Grey(40 + i * 8); }, 24},
+      {"red and blue around a hole", [&](int i) { return i == 6 ? clear : i % 2 ? red : blue; }, 10},
       {"half-transparent edge pixels", [&](int i) { return Rgba8{200, 200, 200, uint8_t(i * 17)}; }, 8},
   };
   for (const BlockCase& c : cases) {
