@@ -54,4 +54,17 @@ uint64_t PlayPosition::Update(uint32_t raw) {
   return Frames();
 }
 
+void ReportedLead::Start(uint64_t startMicroseconds) {
+  start_ = startMicroseconds;
+  lead_ = UINT64_MAX;
+}
+
+uint64_t ReportedLead::Correct(uint64_t reported, uint64_t nowMicroseconds) {
+  const uint64_t elapsed = nowMicroseconds > start_ ? nowMicroseconds - start_ : 0;
+  const uint64_t possible = elapsed * static_cast<uint64_t>(rate_) / 1000000;
+  if (elapsed < kSettleMicroseconds) return std::min(reported, possible);
+  lead_ = std::min(lead_, reported > possible ? reported - possible : 0);
+  return reported - lead_;
+}
+
 }  // namespace xm

@@ -80,4 +80,32 @@ class PlayPosition {
   uint64_t units_ = 0;
 };
 
+// A device cannot have played more than the time since its first buffer was
+// queued allows. Some report audio they have merely handed on as played (Wine
+// over PulseAudio counts what the sound server accepted, some 90 ms ahead of
+// the speaker). While the stream settles, reports are bounded by that clock;
+// from then on the smallest excess of a report over the bound seen so far is
+// taken as how far ahead the device reports, and taken off. The excess only
+// underestimates the true lead (by the stream's start-up delay, by underruns,
+// by a device clock slower than ours), so a hit is at worst reported early,
+// as without the correction; a device that reports honestly gets none.
+class ReportedLead {
+ public:
+  static constexpr uint64_t kSettleMicroseconds = 500000;
+
+  explicit ReportedLead(int rate) : rate_(rate) {}
+
+  // The first buffer was queued at `startMicroseconds`; forgets the estimate.
+  void Start(uint64_t startMicroseconds);
+  // `reported` frames played, read before the clock said `nowMicroseconds`.
+  // Returns the frames that can really have been played.
+  uint64_t Correct(uint64_t reported, uint64_t nowMicroseconds);
+  uint64_t LeadFrames() const { return lead_ == UINT64_MAX ? 0 : lead_; }
+
+ private:
+  int rate_;
+  uint64_t start_ = 0;
+  uint64_t lead_ = UINT64_MAX;  // none measured yet
+};
+
 }  // namespace xm

@@ -7,6 +7,15 @@ namespace {
 
 const DWORD kIdlePollMs = 10;  // longest wait between two looks at the position
 
+uint64_t NowMicroseconds() {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  const uint64_t ticks = static_cast<uint64_t>(now.QuadPart);
+  const uint64_t perSecond = static_cast<uint64_t>(frequency.QuadPart);
+  return ticks / perSecond * 1000000 + ticks % perSecond * 1000000 / perSecond;
+}
+
 }  // namespace
 
 WaveOutPlayback::~WaveOutPlayback() {
@@ -45,6 +54,7 @@ bool WaveOutPlayback::Open(int device, int rate) {
     return false;
   }
   rate_ = rate;
+  reportedLead_ = xm::ReportedLead(rate);
 
   audio_.assign(static_cast<size_t>(kBuffers) * kBufferFrames * 2, 0);
   for (int i = 0; i < kBuffers; ++i) {
@@ -123,6 +133,7 @@ void WaveOutPlayback::Run() {
 
   bool queued[kBuffers] = {};
   int next = 0;  // buffers come back in the order they were written
+  reportedLead_.Start(NowMicroseconds());
   for (int i = 0; i < kBuffers && !songEnded_; ++i) queued[i] = FillAndWrite(&headers_[i]);
 
   while (!stopping_) {
@@ -169,9 +180,10 @@ uint64_t WaveOutPlayback::PlayedFrames() {
       positionKnown_ = true;
     }
     const uint32_t raw = time.wType == TIME_BYTES ? time.u.cb : time.u.sample;
-    return std::min(position_.Update(raw), renderedFrames_);
+    const uint64_t reported = std::min(position_.Update(raw), renderedFrames_);
+    return reportedLead_.Correct(reported, NowMicroseconds());
   }
-  return framesFromDoneBuffers_;
+  return reportedLead_.Correct(framesFromDoneBuffers_, NowMicroseconds());
 }
 
 DWORD WaveOutPlayback::MillisecondsToNextHit(uint64_t played) {

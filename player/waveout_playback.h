@@ -85,6 +85,7 @@ class WaveOutPlayback : private xm::PlayerEvents {
   uint32_t positionUnits_ = 1;
   uint64_t framesFromDoneBuffers_ = 0;  // fallback when the position is unavailable
   std::atomic<uint64_t> lastPlayed_{0};
+  xm::ReportedLead reportedLead_{44100};
 
   CRITICAL_SECTION lock_;  // guards scheduler_ and syncs_
   xm::SyncScheduler scheduler_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <fstream>
@@ -377,6 +378,53 @@ Image CaptureScreen(const RECT& rect, const std::string& name, std::string* erro
   }
   DeleteFileA(ppm.c_str());  // the PNG is the artefact
   return image;
+}
+
+bool RecordSound(int milliseconds, const std::string& name, std::vector<int16_t>* samples,
+                 std::string* error) {
+  const std::string directory = ArtifactsDirectory();
+  const std::string unixDirectory = UnixPath(directory);
+  if (unixDirectory.empty()) {
+    *error = "no Unix path for " + directory + " (not running under Wine?)";
+    return false;
+  }
+  const std::string pcm = directory + "\\" + name + ".pcm";
+  DeleteFileA(pcm.c_str());
+  // As for screenshots: the raw recording gets its final name once complete.
+  const std::string base = unixDirectory + "/" + name;
+  char seconds[32];
+  snprintf(seconds, sizeof seconds, "%.3f", milliseconds / 1000.0);
+  const std::string script =
+      std::string("timeout -s INT ") + seconds +
+      " parec -d ${VOLTAMIRE_PULSE_MONITOR:-@DEFAULT_MONITOR@} --raw --format=s16le"
+      " --rate=44100 --channels=2 > '" + base + ".part'; sox -q -t raw -r 44100 -e signed"
+      " -b 16 -c 2 '" + base + ".part' '" + base + ".wav'; mv '" + base + ".part' '" + base +
+      ".pcm'";
+  std::string commandLine = "Z:\\bin\\sh -c \"" + script + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    *error = "could not start /bin/sh for parec";
+    return false;
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  if (!WaitUntil([&] { return GetFileAttributesA(pcm.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                 milliseconds + 20000)) {
+    *error = "no recording: " + script;
+    return false;
+  }
+  std::string bytes;
+  if (!ReadWholeFile(pcm, &bytes)) {
+    *error = "cannot read " + pcm;
+    return false;
+  }
+  DeleteFileA(pcm.c_str());  // the WAV is the artefact
+  samples->resize(bytes.size() / 4 * 2);
+  memcpy(samples->data(), bytes.data(), samples->size() * 2);
+  return true;
 }
 
 bool CopyWithDataResource(const std::string& from, const std::string& to, int id,

@@ -115,6 +115,13 @@ std::string ArtifactsDirectory();
 // <artifacts>/<name>.png. Returns an empty image, with `error`, on failure.
 Image CaptureScreen(const RECT& rect, const std::string& name, std::string* error);
 
+// Records what the test session's sound server plays (the null sink's
+// monitor) for `milliseconds`, on the host with parec; keeps it as
+// <artifacts>/<name>.wav and returns its interleaved 16-bit stereo frames.
+// Returns false, with `error`, when nothing could be recorded.
+bool RecordSound(int milliseconds, const std::string& name, std::vector<int16_t>* samples,
+                 std::string* error);
+
 // Copies the executable `from` to `to` with data resource "RC_DATA" `id`
 // replaced by `bytes` in every language it has. False, with `error`, on failure.
 bool CopyWithDataResource(const std::string& from, const std::string& to, int id,

@@ -171,6 +171,10 @@ def main():
     print('sync delay (callback - onset heard), %d hits: min %.1f ms, median %.1f ms, '
           '95%% %.1f ms, worst %.1f ms' % (n, np.min(delay_ms), np.median(delay_ms),
                                            np.percentile(delay_ms, 95), np.max(delay_ms)))
+    if os.environ.get('MEASURE_SYNC_VERBOSE'):
+        for k in range(n):
+            print('  hit %3d at %6.2f s: delay %6.1f ms, onset off schedule by %+d frames' %
+                  (k + 1, schedule[k] / RATE, delay_ms[k], spacing_error[k]))
     if np.any(steps < 0) or len(heard) != len(syncs):
         print('warning: onsets and callbacks do not pair up one to one; figures unreliable')
 

@@ -5,9 +5,10 @@
 // module's own size.
 //
 //   xmbench [--interp none|linear|cubic|all] [--repeat N] [--max-seconds S]
-//           [--synthetic] FILE.xm...
+//           [--only ours|openmpt|xmp] [--synthetic] FILE.xm...
 //
-// --synthetic adds a dense 16-channel song built in code (always available).
+// --synthetic adds a dense 16-channel song built in code (always available);
+// --only runs one player (for profiling it).
 #include <libopenmpt/libopenmpt.hpp>
 #include <xmp.h>
 
@@ -214,18 +215,19 @@ std::string Speed(const Run& run) {
 }
 
 std::string Ratio(const Run& a, const Run& b) {
-  if (!a.ok || !b.ok) return "-";
+  if (!a.ok || !b.ok || a.absent || b.absent) return "-";
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", (a.audioSeconds / a.cpuSeconds) / (b.audioSeconds / b.cpuSeconds));
   return text;
 }
 
 std::string Kilobytes(const Run& run) {
-  if (!run.ok) return "-";
+  if (!run.ok || run.absent) return "-";
   return std::to_string(run.heapBeyondModule / 1024);
 }
 
 void Add(const Run& run, Run* total) {
+  total->absent = total->absent && run.absent;
   if (!run.ok) return;
   total->ok = true;
   total->audioSeconds += run.audioSeconds;
@@ -239,6 +241,7 @@ int main(int argc, char** argv) {
   std::vector<Interp> interps = {kCubic};
   int repeat = 3;
   double maxSeconds = 600;
+  std::string only;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> modules;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -256,6 +259,8 @@ int main(int argc, char** argv) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--max-seconds" && i + 1 < argc) {
       maxSeconds = std::atof(argv[++i]);
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else if (arg == "--synthetic") {
       modules.emplace_back("(built-in 16ch)", SyntheticSong());
     } else {
@@ -286,20 +291,17 @@ int main(int argc, char** argv) {
               "openmpt", "xmp");
   for (Interp interp : interps) {
     Run totalOurs, totalMpt, totalXmp;
-#ifndef XMBENCH_WITH_OUR_PLAYER
-    totalOurs.absent = true;
-#endif
+    totalOurs.absent = totalMpt.absent = totalXmp.absent = true;
     for (auto& module : modules) {
       const std::vector<uint8_t>& data = module.second;
+      Run ours, mpt, xmp;
+      ours.absent = mpt.absent = xmp.absent = true;
 #ifdef XMBENCH_WITH_OUR_PLAYER
-      const Run ours = Best(Ours, data, interp, maxFrames, repeat);
-#else
-      Run ours;
-      ours.absent = true;
+      if (only.empty() || only == "ours") ours = Best(Ours, data, interp, maxFrames, repeat);
 #endif
-      const Run mpt = Best(Openmpt, data, interp, maxFrames, repeat);
-      const Run xmp = Best(Xmp, data, interp, maxFrames, repeat);
-      const double audio = ours.ok ? ours.audioSeconds : mpt.audioSeconds;
+      if (only.empty() || only == "openmpt") mpt = Best(Openmpt, data, interp, maxFrames, repeat);
+      if (only.empty() || only == "xmp") xmp = Best(Xmp, data, interp, maxFrames, repeat);
+      const double audio = std::max({ours.audioSeconds, mpt.audioSeconds, xmp.audioSeconds});
       std::printf("%-24.24s %-6s %7.1f | %8s %8s %8s | %8s %8s | %9s %9s %9s\n",
                   module.first.c_str(), kInterpNames[interp], audio, Speed(ours).c_str(),
                   Speed(mpt).c_str(), Speed(xmp).c_str(), Ratio(ours, xmp).c_str(),
@@ -311,7 +313,8 @@ int main(int argc, char** argv) {
     }
     if (modules.size() > 1) {
       std::printf("%-24s %-6s %7.1f | %8s %8s %8s | %8s %8s | %9s %9s %9s\n", "all (max heap)",
-                  kInterpNames[interp], totalMpt.audioSeconds,
+                  kInterpNames[interp],
+                  std::max({totalOurs.audioSeconds, totalMpt.audioSeconds, totalXmp.audioSeconds}),
                   Speed(totalOurs).c_str(),
                   Speed(totalMpt).c_str(), Speed(totalXmp).c_str(), Ratio(totalOurs, totalXmp).c_str(),
                   Ratio(totalOurs, totalMpt).c_str(), Kilobytes(totalOurs).c_str(),

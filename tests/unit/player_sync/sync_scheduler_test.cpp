@@ -152,3 +152,40 @@ TEST(PlayPosition, ExtendsWrappingReadings) {
 
 }  // namespace
 }  // namespace xm
+
+namespace xm {
+namespace {
+
+TEST(ReportedLead, TakesOffTheSmallestExcessOverTheClock) {
+  // 44.1 frames a millisecond; the stream starts at 1 s.
+  struct Reading {
+    uint64_t reported;
+    uint64_t milliseconds;  // since the start
+    uint64_t expected;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Reading> readings;
+  } cases[] = {
+      {"honest device, no correction",
+       {{0, 10, 0}, {22050, 600, 22050}, {44100, 1100, 44100}, {441000, 10010, 441000}}},
+      {"90 ms ahead, 20 ms start-up delay: bounded while settling, then 70 ms off",
+       {{4410, 30, 1323}, {29547, 600, 26460}, {51597, 1100, 48510}, {444087, 10000, 441000}}},
+      {"the lead shrinks (an underrun) and stays at its smallest",
+       {{26460 + 4410, 600, 26460}, {48510 + 2205, 1100, 48510}, {70560 + 4410, 1600, 70560 + 2205},
+        {441000, 10000, 441000}, {882000 + 4410, 20000, 882000 + 4410}}},
+      {"device clock faster than ours: never a negative lead",
+       {{26460, 600, 26460}, {441200, 10000, 441200}}},
+  };
+  for (const Case& c : cases) {
+    ReportedLead lead(44100);
+    lead.Start(1000000);
+    for (const Reading& r : c.readings) {
+      EXPECT_EQ(lead.Correct(r.reported, 1000000 + r.milliseconds * 1000), r.expected)
+          << c.name << ": reported " << r.reported << " at " << r.milliseconds << " ms";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace xm
