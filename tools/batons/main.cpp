@@ -10,14 +10,17 @@
 #endif
 
 int main(int argc, char** argv) {
-  ReportOptions options{};
-#ifdef _WIN32
-  // Texts are printed as stored, in Windows-1252; make a console show them so.
-  SetConsoleOutputCP(1252);
-  options.utf8 = false;
-#else
-  options.utf8 = true;
-#endif
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return RunBatons(args, stdout, stderr, options);
+#ifdef _WIN32
+  // Texts are printed as stored, in Windows-1252; a console shows them so
+  // while the tool runs, and gets its own code page back afterwards.
+  const UINT consolePage = GetConsoleOutputCP();
+  if (consolePage) SetConsoleOutputCP(1252);
+  const int status = RunBatons(args, stdout, stderr, ReportOptions{false});
+  fflush(stdout);
+  if (consolePage) SetConsoleOutputCP(consolePage);
+  return status;
+#else
+  return RunBatons(args, stdout, stderr, ReportOptions{true});
+#endif
 }
