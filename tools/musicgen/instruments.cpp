@@ -95,7 +95,9 @@ Sample PulseLead(bool dark) {
     double a = 2 / (h * kPi) * Sin2Pi(h * duty(c) / 2) * Sinc(double(h) / (harmonics + 1));
     return dark ? a * LowPassGain(h / 4.5, 0.7) : a;
   };
-  auto phase = [&](int h, double c) { return 0.25 - h * duty(c) / 2; };
+  // Centred pulse: the sweep changes harmonic amplitudes only, never their
+  // phases, so the pitch stays exact.
+  auto phase = [](int, double) { return 0.25; };
   std::vector<double> wave = Additive(period, cycles, harmonics, amp, phase);
   Normalize(&wave, 0.97);
   Sample s = Pcm(dark ? "pwm lead, dark" : "pwm lead", wave, true);
@@ -446,7 +448,7 @@ std::vector<Instrument> BuildInstruments() {
   set(kHighTom, Make("high tom", high));
   Sample crash = Crash();
   crash.panning = 100;
-  set(kCrash, Make("crash", crash, Env({{0, 64}, {8, 46}, {40, 24}, {100, 8}, {180, 0}})));
+  set(kCrash, Make("crash", crash, Env({{0, 64}, {6, 40}, {24, 20}, {60, 8}, {110, 0}})));
   all[kSilent - 1].name = "";
   set(kRiser, Make("noise riser", Riser(), Env({{0, 0}, {60, 18}, {150, 42}, {250, 64}, {262, 0}}, 3)));
   return all;

@@ -63,6 +63,7 @@ double Db(double v) { return v > 0 ? 20 * std::log10(v) : -120; }
 // comes in the last 0.3 s of a bounce; the phase grows with time.
 struct BounceFigures {
   int hits = 0, restarts = 0, lifts = 0;
+  int repeats = 0;  // hits in the same instant as the one before
   double longestRest = 0;  // seconds spent at the lowest position in one go
 };
 
@@ -78,6 +79,7 @@ BounceFigures Bounce(const std::vector<musicgen::Hit>& hits, const std::vector<i
   size_t next = 0;
   for (; t < to; t += 1 / fps) {
     while (next < times.size() && times[next] <= t) {
+      if (next && times[next] - times[next - 1] < 1e-6) ++f.repeats;
       if (phase > 0.2 && phase < 0.5) phase -= 0.2, ++f.lifts;
       else phase = 0, ++f.restarts;
       ++next;
@@ -164,9 +166,10 @@ int main(int argc, char** argv) {
       }
       last = h.seconds;
     }
-    std::printf("%s: %d hits, %.2f/s, %d restarts, %d lifts, %d gaps < 0.2 s, longest rest %.2f s\n",
-                set ? "kick+snare set" : "busy set   ", f.hits, f.hits / songSeconds, f.restarts, f.lifts, close,
-                f.longestRest);
+    // Simultaneous hits count once: the sprite sees moments, not notes.
+    std::printf("%s: %d hits at %d moments, %.2f moments/s, %d restarts, %d lifts, %d gaps < 0.2 s, longest rest %.2f s\n",
+                set ? "kick+snare set" : "busy set      ", f.hits, f.restarts + f.lifts - f.repeats,
+                (f.restarts + f.lifts - f.repeats) / songSeconds, f.restarts - f.repeats, f.lifts, close, f.longestRest);
   }
 
   std::string log;
@@ -187,7 +190,17 @@ int main(int argc, char** argv) {
     std::vector<float> solo = Render(data, ch, &log);
     float p = 0;
     for (float v : solo) p = std::fmax(p, std::fabs(v));
-    std::printf("  channel %2d: RMS %6.1f dB, peak %6.1f dB\n", ch, Db(Rms(solo, 0, solo.size())), Db(p));
+    // Loudness while the channel sounds: RMS over the 50 ms windows above -60 dB.
+    const size_t window = 2 * kRate / 20;
+    double sum = 0;
+    size_t active = 0;
+    for (size_t at = 0; at + window <= solo.size(); at += window) {
+      double r = Rms(solo, at, at + window);
+      if (Db(r) > -60) sum += r * r, ++active;
+    }
+    std::printf("  channel %2d: RMS %6.1f dB, while playing %6.1f dB (%3.0f%% of the time), peak %6.1f dB\n", ch,
+                Db(Rms(solo, 0, solo.size())), active ? Db(std::sqrt(sum / active)) : -120.0,
+                100.0 * active * window / solo.size(), Db(p));
   }
   if (argc >= 3) {
     std::vector<int16_t> pcm(mix.size());

@@ -35,6 +35,7 @@ static_assert(kTrackCount == 16, "the module has 16 channels");
 
 constexpr int kPatternRows = 64;
 constexpr int kEchoRows = 3;  // a dotted eighth behind the lead
+constexpr int kPadVolume = 20;
 
 uint8_t Volume(int v) { return uint8_t(0x10 + v); }
 
@@ -53,8 +54,8 @@ class Arranger {
   void Intro() {
     // 1: pad swells in over a heartbeat kick, the blip states the 3-3-2.
     Begin("Am F C G");
-    Pad(0, 4, 8, true);
-    ArpBroken(0, 4, 10, 4);
+    Pad(0, 4, 4, true);
+    ArpBroken(0, 4, 6, 3);
     Blip(0, 4);
     Kick("x.......x....... x.......x....... x.......x....... x.......x.......");
     Hats("........c....... ........c....... ........c....... ........c...c.c.");
@@ -63,8 +64,8 @@ class Arranger {
 
     // 2: bass and backbeat in, the bell previews the hook.
     Begin("Am F C G");
-    Pad(0, 4, 30, false);
-    ArpBroken(0, 4, 22, 0);
+    Pad(0, 4, kPadVolume, false);
+    ArpBroken(0, 4, 16, 0);
     Blip(0, 4);
     Bass(0, 4, kPluckBass, "R..O..r.R..O..r.", "R..O..r.R..5..a.");
     Kick("x.......x....... x.......x....... x.......x....... x.......x.x.....");
@@ -77,8 +78,8 @@ class Arranger {
 
     // 3 (three bars, then a pattern break): the build into the verse.
     Begin("F G E");
-    Pad(0, 3, 30, false);
-    ArpChord(0, 3, 24);
+    Pad(0, 3, kPadVolume, false);
+    ArpChord(0, 3, 18);
     Bass(0, 2, kPluckBass, "R..O..r.R..O..r.", "R..O..r.R..5..a.");
     Kick("x...x...x...x... x...x...x...x... x...x...x...x...");
     Snare("....x.......x... ....x.......x... 3.3.4.4.5.6.7.9.");
@@ -91,9 +92,9 @@ class Arranger {
 
   void Verse(bool ornate) {
     Begin("Am F C G");
-    if (ornate) Pad(0, 4, 26, false);
-    if (ornate) ArpChord(0, 4, 20);
-    else ArpBroken(0, 4, 20, 0);
+    if (ornate) Pad(0, 4, kPadVolume - 2, false);
+    if (ornate) ArpChord(0, 4, 14);
+    else ArpBroken(0, 4, 14, 0);
     Bass(0, 4, kPluckBass, "R..O..r.R..5..a.", "R..O..r.R..5..a.");
     Kick("x.......x....... x.......x.x..... x.......x....... x.......x.x.....");
     Snare("....x.......x... ....x.......x... ....x.......x... ....x.......x...");
@@ -105,9 +106,9 @@ class Arranger {
     End();
 
     Begin("Am F G E");
-    if (ornate) Pad(0, 4, 26, false);
-    if (ornate) ArpChord(0, 4, 20);
-    else ArpBroken(0, 4, 20, 0);
+    if (ornate) Pad(0, 4, kPadVolume - 2, false);
+    if (ornate) ArpChord(0, 4, 14);
+    else ArpBroken(0, 4, 14, 0);
     Bass(0, 4, kPluckBass, "R..O..r.R..5..a.", "R..O..r.R..5..a.");
     Kick("x.......x....... x.......x.x..... x.......x....... x.......x.x.....");
     Snare("....x.......x... ....x.......x... ....x.......x... ....x.......xo.o");
@@ -121,8 +122,8 @@ class Arranger {
 
   void Chorus(int key, bool counter, const char* lastBarBass) {
     Begin(key ? "G A F#m Bm" : "F G Em Am");
-    Pad(0, 4, 30, false);
-    ArpBroken(0, 4, 18, 0);
+    Pad(0, 4, kPadVolume, false);
+    ArpBroken(0, 4, 12, 0);
     Bass(0, 4, kPluckBass, "R..O..r.R..5..a.", "R..O..r.R..5..a.");
     Stabs(0, 4, "x..x....x..x....");
     Kick("x.......x....... x.......x.x..... x.......x....... x.......x.x.....");
@@ -135,8 +136,8 @@ class Arranger {
     End();
 
     Begin(key ? "Em A D F#" : "Dm G C E");
-    Pad(0, 4, 30, false);
-    ArpBroken(0, 4, 18, 0);
+    Pad(0, 4, kPadVolume, false);
+    ArpBroken(0, 4, 12, 0);
     Bass(0, 4, kPluckBass, "R..O..r.R..5..a.", lastBarBass);
     Stabs(0, 4, "x..x....x..x....");
     Kick("x.......x....... x.......x.x..... x.......x....... x.......x.x.....");
@@ -155,8 +156,8 @@ class Arranger {
     const char* snare = "........x....... ........x....... ........x....... ........x.......";
     const char* hats = "c.cgc.cgc.cgc.cg c.cgc.cgc.cgc.cg c.cgc.cgc.cgc.cg c.cgc.cgc.cgc.cg";
     Begin("Am Am F F");
-    Pad(0, 4, 30, false);
-    ArpBroken(0, 4, 30, 0);
+    Pad(0, 4, kPadVolume, false);
+    ArpBroken(0, 4, 24, 0);
     LongBass(0, 4);
     Kick(kick);
     Snare(snare);
@@ -167,8 +168,8 @@ class Arranger {
     End();
 
     Begin("Dm Dm E E");
-    Pad(0, 4, 30, false);
-    ArpBroken(0, 4, 30, 0);
+    Pad(0, 4, kPadVolume, false);
+    ArpBroken(0, 4, 24, 0);
     LongBass(0, 4);
     Kick(kick);
     Snare(snare);
@@ -180,8 +181,8 @@ class Arranger {
     End();
 
     Begin("Am Am F F");
-    Pad(0, 4, 30, false);
-    ArpChord(0, 4, 18);
+    Pad(0, 4, kPadVolume, false);
+    ArpChord(0, 4, 12);
     LongBass(0, 4);
     Kick(kick);
     Snare(snare);
@@ -193,8 +194,8 @@ class Arranger {
 
     // The build: four on the floor, a snare roll, the riser.
     Begin("Dm Dm E E");
-    Pad(0, 4, 30, false);
-    ArpChord(0, 4, 22);
+    Pad(0, 4, kPadVolume, false);
+    ArpChord(0, 4, 16);
     LongBass(0, 4);
     Kick("x.........x..... x.........x..... x...x...x...x... x...x...x...x...");
     Snare("........x....... ........x...x... ....x...x...x... 2.2.3.3.4.5.6.8.");
@@ -208,8 +209,8 @@ class Arranger {
 
   void SecondTheme(bool second) {
     Begin("C G Am F");
-    Pad(0, 4, 30, false);
-    ArpBroken(0, 4, 18, 0);
+    Pad(0, 4, kPadVolume, false);
+    ArpBroken(0, 4, 12, 0);
     Bass(0, 4, kPluckBass, "R..O..r.R..5..a.", "R..O..r.R..5..a.");
     Kick("x.......x....... x.......x.x..... x.......x....... x.......x.x.....");
     Snare("....x.......x... ....x.......x... ....x.......x... ....x.......x...");
@@ -222,8 +223,8 @@ class Arranger {
     End();
 
     Begin(second ? "C G F D" : "C G F E");
-    Pad(0, 4, 30, false);
-    ArpBroken(0, 4, 18, 0);
+    Pad(0, 4, kPadVolume, false);
+    ArpBroken(0, 4, 12, 0);
     Bass(0, 4, kPluckBass, "R..O..r.R..5..a.", "R..O..r.R..5..a.");
     Kick("x.......x....... x.......x.x..... x.......x....... x...x...x...x...");
     Snare("....x.......x... ....x.......x... ....x.......x... ....x...x.x.x.xx");
@@ -242,8 +243,8 @@ class Arranger {
   // from the verse.
   void Turnaround() {
     Begin("Bm G F E");
-    Pad(0, 4, 30, false);
-    ArpBroken(0, 4, 20, 0);
+    Pad(0, 4, kPadVolume, false);
+    ArpBroken(0, 4, 14, 0);
     Bass(0, 4, kPluckBass, "R..O..r.R..5..a.", "R..O..r.R..R....");
     Kick("x.......x....... x.......x.x..... x.......x....... x.......x.x.....");
     Snare("....x.......x... ....x.......x... ....x.......x... ....x...x..ox.x.");
@@ -287,13 +288,13 @@ class Arranger {
   static constexpr const char* kVerseB2 =
       "E5 A5 C6 B5 A5 - E6 - | F6 - E6 - C6 - A5 - | D6 - C6 - B5 - D6 - | E6/12~ D6 B5";
   static constexpr const char* kChorusA1 =
-      "A5/3 C6/3 A5/2 G5/2 A5/2 C6/4 | B5/3 D6/3 B5/2 A5/2 B5/2 D6/4 | E6/6~ D6/2 B5/4 G5/4 | "
+      "A5/3 C6/3 A5/2 F5/2 G5/2 A5/4 | B5/3 D6/3 B5/2 G5/2 A5/2 B5/4 | E6/6~ D6/2 B5/4 G5/4 | "
       "A5/12~ C6/2 B5/2";
   static constexpr const char* kChorusB1 =
       "A5/3 D6/3 A5/2 F5/2 A5/2 D6/4 | B5/3 D6/3 G6/2 F6/2 D6/2 B5/4 | C6/3 E6/3 G6/2 E6/2 C6/2 G5/4 | "
       "E6/4 D6/4 B5/4 G#5/4";
   static constexpr const char* kChorusA2 =
-      "A5/3 C6/3 A5/2 G5/2 A5/2 C6/4*47 | B5/3 D6/3 B5/2 A5/2 B5/2 D6/4*38 | E6/6~ D6/2 B5/4 G5/4 | "
+      "A5/3 C6/3 A5/2 F5/2 G5/2 A5/4*47 | B5/3 D6/3 B5/2 G5/2 A5/2 B5/4*38 | E6/6~ D6/2 B5/4 G5/4 | "
       "A5/8*37 >E6/4~ C6/2 B5/2";
   static constexpr const char* kChorusB2 =
       "A5/3 D6/3 A5/2 F5/2 A5/2 D6/4*38 | B5/3 D6/3 G6/2 F6/2 D6/2 B5/4 | C6/3 E6/3 G6/2 E6/2 C6/2 G5/4 | "
@@ -307,13 +308,13 @@ class Arranger {
   static constexpr const char* kBreakLeadB =
       "D6/8*37 F6/8*49 | A6/4 G6/4 F6/4 E6/4 | E6/8*47 G#6/8*38 | G#5/4 B5/4 E6/8\\";
   static constexpr const char* kThemeA1 =
-      "E6/8 D6/4 C6/4 | D6/12~ G5/4 | C6/8 B5/4 A5/4 | A5/12~ G5/2 A5/2";
+      "E6/6 D6/2 C6/4 G5/4 | D6/12~ B5/4 | C6/6 B5/2 A5/4 E5/4 | F5/4 A5/4 C6/8~";
   static constexpr const char* kThemeB1 =
-      "E6/8 D6/4 C6/4 | D6/8 G6/8~ | F6/4 E6/4 C6/4 A5/4 | B5/8 G#5/8~";
+      "E6/6 D6/2 C6/4 G5/4 | D6/8 G6/8~ | F6/6 E6/2 C6/4 A5/4 | B5/8 G#5/8~";
   static constexpr const char* kThemeA2 =
-      ">E6/8 D6/4 C6/4 | D6/12~ G5/4 | C6/8 B5/4 A5/4 | A5/4*38 C6/4*59 F6/8~";
+      ">E6/6 D6/2 C6/4*47 G5/4 | D6/12~ B5/4 | C6/6 B5/2 A5/4*37 E5/4 | F5/4 A5/4 C6/8*59";
   static constexpr const char* kThemeB2 =
-      "E6/8 D6/4 C6/4 | D6/8 G6/8~ | A6/4 G6/4 F6/4 C6/4 | D6/4 F#6/4 A6/8~";
+      "E6/6 D6/2 C6/4 G5/4 | D6/8 G6/8~ | A6/6 G6/2 F6/4 C6/4 | D6/4 F#6/4 A6/8~";
   static constexpr const char* kThemeCounterA = "G5/8 E5/8 | D5/8 B4/8 | E5/8 C5/8 | C5/8 A4/8";
   static constexpr const char* kThemeCounterB = "G5/8 E5/8 | D5/8 B4/8 | C5/8 A4/8 | F#5/8 A5/8";
   static constexpr const char* kOutro = "B5/8 F#5/8 | G5/8 D6/8 | C6/8 A5/8 | B5/4 G#5/4 E5/4 ./4";
@@ -327,15 +328,35 @@ class Arranger {
     songChords_.insert(songChords_.end(), chords_.begin(), chords_.end());
     if (current_ > kPatternRows) reason_ = "section longer than a pattern";
   }
-  void End() { lengths_.push_back(current_); }
+  void End() {
+    // Sustaining voices left without a note in this section are released,
+    // or the last chord of the section before would hang over it.
+    for (int track : {int(kTrackPad), kTrackPad + 1, kTrackPad + 2, int(kTrackArp), int(kTrackBass), int(kTrackCounter)}) {
+      bool written = false;
+      for (int r = 0; r < current_ && !written; ++r) written = score_.Get(row0_ + r, track).note != 0;
+      if (written) continue;
+      bool pendingBassHere = false;
+      for (const PendingBass& p : pendingBass_) pendingBassHere |= track == kTrackBass && p.bar * kRowsPerBar >= row0_;
+      if (pendingBassHere) continue;
+      score_.At(row0_, track).note = kNoteOff;
+      if (track >= kTrackPad && track < kTrackPad + 3) padVoices_[track - kTrackPad] = 0;
+    }
+    lengths_.push_back(current_);
+  }
 
   Chord ChordAt(int bar) const { return chords_[bar]; }
 
-  // Lowest pitch >= low with the chord's degree: 0 root, 1 third, 2 fifth, 3 octave.
+  // Degree 0 root, 1 third, 2 fifth, 3 octave of the chord whose root is the
+  // lowest at or above `low`.
   static int ChordTone(const Chord& c, int degree, int low) {
     static const int minor[] = {0, 3, 7, 12}, major[] = {0, 4, 7, 12};
     int root = low + ((c.root - low) % 12 + 12) % 12;
     return root + (c.minor ? minor : major)[degree];
+  }
+  // The lowest pitch at or above `low` with the pitch class of that degree.
+  static int ChordToneAbove(const Chord& c, int degree, int low) {
+    int pitchClass = ChordTone(c, degree, 0) % 12;
+    return low + ((pitchClass - low) % 12 + 12) % 12;
   }
   static int BassRoot(const Chord& c) { return ChordTone(c, 0, 40); }
 
@@ -361,7 +382,7 @@ class Arranger {
           int v[3];
           for (int i = 0; i < 3; ++i) {
             int degree = (i + inversion) % 3;
-            v[i] = ChordTone(c, degree, i == 0 ? low : v[i - 1] + 1);
+            v[i] = ChordToneAbove(c, degree, i == 0 ? low : v[i - 1] + 1);
           }
           if (v[0] != low) continue;
           int cost = 0;
@@ -375,11 +396,11 @@ class Arranger {
         Cell& cell = score_.At(row, kTrackPad + i);
         cell.note = XmNote(best[i]);
         cell.instrument = kPad;
-        // A swell climbs by a fine volume slide every other row: 8 a bar.
-        cell.volume = Volume(swell ? volume + 8 * (b - bar) : volume);
+        // A swell climbs by a fine volume slide every fourth row: 4 a bar.
+        cell.volume = Volume(swell ? volume + 4 * (b - bar) : volume);
         padVoices_[i] = best[i];
       }
-      for (int r = 2; swell && r < kRowsPerBar; r += 2)
+      for (int r = 2; swell && r < kRowsPerBar; r += 4)
         for (int i = 0; i < 3; ++i) {
           Cell& s = score_.At(row0_ + b * kRowsPerBar + r, kTrackPad + i);
           s.effect = kExtended;
@@ -396,7 +417,7 @@ class Arranger {
         Cell& cell = score_.At(row0_ + b * kRowsPerBar + r, kTrackArp);
         cell.note = XmNote(ChordTone(c, r % 4, 69));
         cell.instrument = kChipArp;
-        int v = volume + (r % 4 == 0 ? 8 : 0) + risePerBar * (b - bar);
+        int v = volume + (r % 4 == 0 ? 6 : 0) + risePerBar * (b - bar);
         cell.volume = Volume(v > 64 ? 64 : v);
       }
     }
@@ -510,7 +531,7 @@ class Arranger {
         Cell& cell = score_.At(row0_ + b * kRowsPerBar + r, kTrackStab);
         cell.note = XmNote(ChordTone(ChordAt(b), 0, 57));
         cell.instrument = kStab;
-        cell.volume = Volume(r % 8 == 0 ? 34 : 26);
+        cell.volume = Volume(r % 8 == 0 ? 44 : 34);
       }
   }
 
@@ -566,13 +587,13 @@ void SetSampleMix(std::vector<Instrument>* instruments) {
     int instrument, volume;
   };
   static const Level levels[] = {
-      {kLead, 44},      {kKick, 64},     {kClosedHat, 22}, {kOpenHat, 20},   {kBass, 48},
+      {kLead, 48},      {kKick, 64},     {kClosedHat, 36}, {kOpenHat, 30},   {kBass, 48},
       {kSnare, 50},     {kChipArp, 64},  {kPad, 64},       {kBell, 64},      {kStab, 64},
       {kPluckBass, 50}, {kZap, 64},      {kCowbell, 22},   {kBlip, 64},      {kClap, 34},
-      {kLowTom, 44},    {kMidTom, 42},   {kHighTom, 40},   {kCrash, 26},     {kRiser, 34},
+      {kLowTom, 44},    {kMidTom, 42},   {kHighTom, 40},   {kCrash, 34},     {kRiser, 34},
   };
   for (const Level& l : levels) (*instruments)[l.instrument - 1].samples[0].volume = uint8_t(l.volume);
-  (*instruments)[kLeadEcho - 1].samples[0].volume = uint8_t(44 * kEchoLevel + 0.5);
+  (*instruments)[kLeadEcho - 1].samples[0].volume = uint8_t(48 * kEchoLevel + 0.5);
 }
 
 }  // namespace
