@@ -60,6 +60,100 @@ bool TgaDataComplete(const uint8_t* bytes, size_t size) {
   return at <= size;
 }
 
+// The stb JPEG decoder reads Huffman and quantisation tables from memory it
+// never clears: a scan that uses a table no segment defined makes it read far
+// out of bounds (found by the fuzzer). Walks the segments and checks that
+// every table a scan needs was defined before it.
+constexpr uint8_t kStartOfFrameBaseline = 0xC0, kStartOfFrameExtended = 0xC1,
+                  kStartOfFrameProgressive = 0xC2, kHuffmanTables = 0xC4,
+                  kQuantisationTables = 0xDB, kStartOfScan = 0xDA, kEndOfImage = 0xD9;
+
+bool IsStandaloneMarker(uint8_t marker) {
+  return marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7);
+}
+
+unsigned ReadBe16(const uint8_t* at) { return at[0] << 8 | at[1]; }
+
+// Index of the next marker at or after `at` in entropy-coded data.
+size_t SkipEntropyCodedData(const uint8_t* bytes, size_t size, size_t at) {
+  for (; at + 1 < size; ++at) {
+    const uint8_t next = bytes[at + 1];
+    if (bytes[at] == 0xFF && next != 0x00 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7)) {
+      break;
+    }
+  }
+  return at;
+}
+
+bool JpegTablesDefinedBeforeUse(const uint8_t* bytes, size_t size) {
+  bool huffman[2][4] = {};  // [DC, AC][table]
+  bool quantisation[4] = {};
+  bool progressive = false;
+  uint8_t frameTables[256] = {};  // quantisation table of each component id
+  bool inFrame[256] = {};
+  size_t at = 2;
+  while (at + 4 <= size) {
+    if (bytes[at] != 0xFF) return true;  // malformed: the decoder refuses it
+    const uint8_t marker = bytes[at + 1];
+    if (marker == 0xFF) {
+      ++at;  // fill byte
+      continue;
+    }
+    if (IsStandaloneMarker(marker)) {
+      at += 2;
+      continue;
+    }
+    if (marker == kEndOfImage) return true;
+    const size_t length = ReadBe16(bytes + at + 2);
+    if (length < 2 || at + 2 + length > size) return true;  // truncated: refused later
+    const uint8_t* segment = bytes + at + 4;
+    const size_t segmentBytes = length - 2;
+    if (marker == kHuffmanTables) {
+      for (size_t i = 0; i + 17 <= segmentBytes;) {
+        const int kind = segment[i] >> 4, id = segment[i] & 15;
+        size_t symbols = 0;
+        for (int bits = 0; bits < 16; ++bits) symbols += segment[i + 1 + bits];
+        if (kind < 2 && id < 4) huffman[kind][id] = true;
+        i += 17 + symbols;
+      }
+    } else if (marker == kQuantisationTables) {
+      for (size_t i = 0; i < segmentBytes;) {
+        const int precision = segment[i] >> 4, id = segment[i] & 15;
+        if (id < 4) quantisation[id] = true;
+        i += 1 + (precision ? 128 : 64);
+      }
+    } else if (marker == kStartOfFrameBaseline || marker == kStartOfFrameExtended ||
+               marker == kStartOfFrameProgressive) {
+      progressive = marker == kStartOfFrameProgressive;
+      const size_t components = segmentBytes >= 6 ? segment[5] : 0;
+      for (size_t c = 0; c < components && 6 + 3 * c + 2 < segmentBytes; ++c) {
+        const uint8_t id = segment[6 + 3 * c];
+        inFrame[id] = true;
+        frameTables[id] = segment[6 + 3 * c + 2] & 15;
+      }
+    } else if (marker == kStartOfScan) {
+      const size_t components = segmentBytes >= 1 ? segment[0] : 0;
+      if (1 + 2 * components + 3 > segmentBytes) return true;
+      const int spectralStart = segment[1 + 2 * components];
+      const int approximationHigh = segment[3 + 2 * components] >> 4;
+      const bool needsDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+      const bool needsAc = !progressive || spectralStart != 0;
+      for (size_t c = 0; c < components; ++c) {
+        const uint8_t id = segment[1 + 2 * c];
+        const int dc = segment[2 + 2 * c] >> 4, ac = segment[2 + 2 * c] & 15;
+        if (dc > 3 || ac > 3) return true;
+        if (needsDc && !huffman[0][dc]) return false;
+        if (needsAc && !huffman[1][ac]) return false;
+        if (inFrame[id] && (frameTables[id] > 3 || !quantisation[frameTables[id]])) return false;
+      }
+      at = SkipEntropyCodedData(bytes, size, at + 2 + length);
+      continue;
+    }
+    at += 2 + length;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DecodePicture(const uint8_t* bytes, size_t size, Picture* picture, std::string* reason) {
@@ -69,6 +163,10 @@ bool DecodePicture(const uint8_t* bytes, size_t size, Picture* picture, std::str
   }
   if (size > static_cast<size_t>(INT_MAX)) {
     *reason = "picture data too large";
+    return false;
+  }
+  if (LooksLikeJpeg(bytes, size) && !JpegTablesDefinedBeforeUse(bytes, size)) {
+    *reason = "JPEG: a scan uses a table that was never defined";
     return false;
   }
   if (!LooksLikeJpeg(bytes, size) && !TgaDataComplete(bytes, size)) {

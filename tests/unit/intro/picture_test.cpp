@@ -74,6 +74,14 @@ TEST(DecodePicture, TrueColourTgaAndJpeg) {
   }
 }
 
+// Offset of the first segment with this marker in a JPEG file.
+size_t SegmentAt(const std::vector<uint8_t>& jpeg, uint8_t marker) {
+  for (size_t at = 2; at + 4 <= jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
+    if (jpeg[at + 1] == marker) return at;
+  }
+  return 0;
+}
+
 std::vector<uint8_t> Bytes(const char* text, size_t size) {
   return std::vector<uint8_t>(text, text + size);
 }
@@ -92,6 +100,10 @@ TEST(DecodePicture, RefusesMalformedData) {
   std::vector<uint8_t> plain = MakeTga(Pattern(7, 5, 3));
   plain[2] = 2;  // uncompressed: 105 bytes of pixels needed, 60 given
   plain.resize(18 + 60);
+  std::vector<uint8_t> undefinedHuffman = jpeg;
+  undefinedHuffman[SegmentAt(jpeg, 0xDA) + 6] = 0x23;  // first component: DC 2, AC 3
+  std::vector<uint8_t> undefinedQuantisation = jpeg;
+  undefinedQuantisation[SegmentAt(jpeg, 0xC0) + 4 + 6 + 2] = 3;  // first component: table 3
   std::vector<uint8_t> badPaletteDepth = tga;
   badPaletteDepth[7] = 12;
   struct Case {
@@ -103,6 +115,8 @@ TEST(DecodePicture, RefusesMalformedData) {
       {"text", Bytes("not a picture at all", 20)},
       {"jpeg header only", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 20)},
       {"jpeg cut in its tables", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 200)},
+      {"jpeg scan with undefined Huffman tables", undefinedHuffman},
+      {"jpeg frame with an undefined quantisation table", undefinedQuantisation},
       {"png", Bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
       {"tga without palette", noPalette},
       {"tga too wide", wide},
