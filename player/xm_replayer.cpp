@@ -220,13 +220,9 @@ void Replayer::AdvancePosition() {
     breakRow_ = 0;
     jumpFlag_ = false;
     int next = order_ + 1;
-    if (next >= module_.songLength || next < 0) {
-      if (!loop_) {
-        ended_ = true;
-        return;
-      }
-      next = module_.restartPosition;
-    }
+    // Past the end: the restart position. Without looping the song ends when
+    // it comes back to a row it has played (checked as the row starts).
+    if (next >= module_.songLength || next < 0) next = module_.restartPosition;
     EnterOrder(next);
     if (row_ >= patternRows_) row_ = 0;
   }

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "player/xm_loader.h"
 #include "player/xm_player.h"
 
 namespace xm_compare {
@@ -232,8 +233,18 @@ std::string CompareRowTimeline(const std::vector<uint8_t>& module, const Rendere
   };
   char text[200];
   std::string failure;
+  std::string reason;
+  auto parsed = xm::LoadModule(module.data(), module.size(), &reason);
+  const int storedPatterns = parsed ? static_cast<int>(parsed->patterns.size()) : 256;
   std::pair<int, int> previous{-1, -1};
+  uint64_t end = ours.count();
   for (const auto& [order, row, sample] : ours.rows) {
+    if (parsed && parsed->orders[order] >= storedPatterns) {
+      // The reference stops at an order naming a pattern that is not
+      // stored; we play it as 64 empty rows. Compare up to there.
+      end = sample;
+      break;
+    }
     // Just before our row starts the reference must still be on the previous
     // row; two frames later it must be on this one.
     if (sample >= 2 && previous.first >= 0) {
@@ -255,7 +266,7 @@ std::string CompareRowTimeline(const std::vector<uint8_t>& module, const Rendere
   if (failure.empty()) {
     // The reference ends where we do (it adds a fixed 0.1 s tail).
     advanceTo(UINT64_MAX);
-    const uint64_t expected = ours.count() + kRate / 10;
+    const uint64_t expected = end + kRate / 10;
     if (at + 1 < expected || at > expected + 1) {
       std::snprintf(text, sizeof text, "the reference renders %llu frames, ours %zu (+4410 tail)",
                     static_cast<unsigned long long>(at), ours.count());

@@ -144,3 +144,27 @@ TEST(XmTestSuite, AtLeastAsGoodAsTheReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the reference's row order is not the original tracker's.
+const std::map<std::string, const char*> kTimelineExceptions = {
+    {"PatternDelays.xm", "the reference plays X6x, an effect the tracker lacks, as a fine pattern delay"},
+};
+
+TEST(XmTestSuite, RowTimelinesMatchTheReference) {
+  const std::string folder = FindFolder({XM_TEST_MODULES, "../shared/xm-tests", "/work/shared/xm-tests"});
+  if (folder.empty()) GTEST_SKIP() << "test modules not found";
+  for (const std::string& file : ListFiles(folder, ".xm")) {
+    const std::vector<uint8_t> bytes = ReadFile(folder + "/" + file);
+    const std::string difference = CompareRowTimeline(bytes, RenderOurs(bytes));
+    auto exception = kTimelineExceptions.find(file);
+    if (exception != kTimelineExceptions.end()) {
+      EXPECT_NE(difference, "") << file << " now matches: drop its exception";
+      continue;
+    }
+    EXPECT_EQ(difference, "") << file;
+  }
+}
+
+}  // namespace
