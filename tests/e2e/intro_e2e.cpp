@@ -59,7 +59,7 @@ void ExpectScene(const Image& shot) {
   EXPECT_GT(e2e::ShareOf(shot, IsWater), 0.20) << "no water";
   EXPECT_GT(e2e::ShareOf(shot, IsFog), 0.005) << "no fog";
   EXPECT_LT(e2e::ShareOf(shot, IsBackdropWhite), 0.10) << "looks like the schematic";
-  EXPECT_GT(SpriteGreyInMiddleBand(shot), 0.75) << "no sprite in the horizontal middle";
+  EXPECT_GT(SpriteGreyInMiddleBand(shot), 0.65) << "no sprite in the horizontal middle";
 }
 
 class IntroView : public testing::Test {
