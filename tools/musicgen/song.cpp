@@ -596,6 +596,20 @@ void SetSampleMix(std::vector<Instrument>* instruments) {
   (*instruments)[kLeadEcho - 1].samples[0].volume = uint8_t(48 * kEchoLevel + 0.5);
 }
 
+// One trim for the whole mix, applied last: every sample volume and every
+// volume-column value. It leaves players that mix hotter than libopenmpt
+// (ours does, by about 2 dB) some headroom.
+constexpr double kMasterLevel = 0.7;
+
+void TrimMix(Module* module) {
+  auto scale = [](int v) { return int(v * kMasterLevel + 0.5); };
+  for (Instrument& in : module->instruments)
+    for (Sample& s : in.samples) s.volume = uint8_t(scale(s.volume));
+  for (Pattern& p : module->patterns)
+    for (Cell& c : p.cells)
+      if (c.volume >= 0x10 && c.volume <= 0x50) c.volume = uint8_t(0x10 + scale(c.volume - 0x10));
+}
+
 }  // namespace
 
 bool BuildSong(Module* module, std::string* reason) {
@@ -632,6 +646,7 @@ bool BuildSong(Module* module, std::string* reason) {
     *reason = cut;
     return false;
   }
+  TrimMix(module);
   return true;
 }
 
