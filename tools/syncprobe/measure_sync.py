@@ -147,9 +147,9 @@ def main():
     n = min(len(schedule), len(syncs), len(heard))
     spacing_error = (heard[:n] - heard[0]) - (np.array(schedule[:n]) - schedule[0])
     steps = np.diff(spacing_error)
-    print('dropouts between hits: %d, %.1f ms of silence inserted in all; onsets ahead of '
-          'the schedule: %d' % (np.sum(steps > 0), np.sum(steps[steps > 0]) * 1e3 / RATE,
-                                np.sum(steps < 0)))
+    print('dropouts between hits: %d inserting %.1f ms of silence, %d skipping %.1f ms of sound' %
+          (np.sum(steps > 0), np.sum(steps[steps > 0]) * 1e3 / RATE,
+           np.sum(steps < 0), -np.sum(steps[steps < 0]) * 1e3 / RATE))
 
     a, b, lateness = render_clock(chunks)
     print('recorder clock: %+.0f ppm against 44.1 kHz; chunk arrival after render: '
@@ -175,7 +175,7 @@ def main():
         for k in range(n):
             print('  hit %3d at %6.2f s: delay %6.1f ms, onset off schedule by %+d frames' %
                   (k + 1, schedule[k] / RATE, delay_ms[k], spacing_error[k]))
-    if np.any(steps < 0) or len(heard) != len(syncs):
+    if not len(schedule) == len(heard) == len(syncs):
         print('warning: onsets and callbacks do not pair up one to one; figures unreliable')
 
 
