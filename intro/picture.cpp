@@ -60,10 +60,11 @@ bool TgaDataComplete(const uint8_t* bytes, size_t size) {
   return at <= size;
 }
 
-// The stb JPEG decoder reads Huffman and quantisation tables from memory it
-// never clears: a scan that uses a table no segment defined makes it read far
-// out of bounds (found by the fuzzer). Walks the segments and checks that
-// every table a scan needs was defined before it.
+// Checks made before stb sees a JPEG, both prompted by the fuzzer: stb reads
+// tables no segment defined from memory it never cleared (garbage pictures,
+// and reads far out of bounds), and decodes missing data as zeros, so a few
+// hundred bytes could claim a picture of millions of pixels. Walks the
+// segments; returns the problem, or null.
 constexpr uint8_t kStartOfFrameBaseline = 0xC0, kStartOfFrameExtended = 0xC1,
                   kStartOfFrameProgressive = 0xC2, kHuffmanTables = 0xC4,
                   kQuantisationTables = 0xDB, kStartOfScan = 0xDA, kEndOfImage = 0xD9;
@@ -85,15 +86,20 @@ size_t SkipEntropyCodedData(const uint8_t* bytes, size_t size, size_t at) {
   return at;
 }
 
-bool JpegTablesDefinedBeforeUse(const uint8_t* bytes, size_t size) {
+const char* JpegProblem(const uint8_t* bytes, size_t size) {
+  const char* const kUndefinedTable = "JPEG: a scan uses a table that was never defined";
   bool huffman[2][4] = {};  // [DC, AC][table]
   bool quantisation[4] = {};
   bool progressive = false;
   uint8_t frameTables[256] = {};  // quantisation table of each component id
   bool inFrame[256] = {};
+  size_t blocks = 0;  // 8x8 blocks of a full-resolution component
   size_t at = 2;
   while (at + 4 <= size) {
-    if (bytes[at] != 0xFF) return true;  // malformed: the decoder refuses it
+    if (bytes[at] != 0xFF) {
+      ++at;  // padding between segments: the decoder scans on for a marker
+      continue;
+    }
     const uint8_t marker = bytes[at + 1];
     if (marker == 0xFF) {
       ++at;  // fill byte
@@ -103,9 +109,9 @@ bool JpegTablesDefinedBeforeUse(const uint8_t* bytes, size_t size) {
       at += 2;
       continue;
     }
-    if (marker == kEndOfImage) return true;
+    if (marker == kEndOfImage) break;
     const size_t length = ReadBe16(bytes + at + 2);
-    if (length < 2 || at + 2 + length > size) return true;  // truncated: refused later
+    if (length < 2 || at + 2 + length > size) break;  // truncated: refused later
     const uint8_t* segment = bytes + at + 4;
     const size_t segmentBytes = length - 2;
     if (marker == kHuffmanTables) {
@@ -125,6 +131,9 @@ bool JpegTablesDefinedBeforeUse(const uint8_t* bytes, size_t size) {
     } else if (marker == kStartOfFrameBaseline || marker == kStartOfFrameExtended ||
                marker == kStartOfFrameProgressive) {
       progressive = marker == kStartOfFrameProgressive;
+      if (segmentBytes >= 5) {
+        blocks = ((ReadBe16(segment + 1) + 7u) / 8u) * ((ReadBe16(segment + 3) + 7u) / 8u);
+      }
       const size_t components = segmentBytes >= 6 ? segment[5] : 0;
       for (size_t c = 0; c < components && 6 + 3 * c + 2 < segmentBytes; ++c) {
         const uint8_t id = segment[6 + 3 * c];
@@ -133,7 +142,7 @@ bool JpegTablesDefinedBeforeUse(const uint8_t* bytes, size_t size) {
       }
     } else if (marker == kStartOfScan) {
       const size_t components = segmentBytes >= 1 ? segment[0] : 0;
-      if (1 + 2 * components + 3 > segmentBytes) return true;
+      if (1 + 2 * components + 3 > segmentBytes) break;
       const int spectralStart = segment[1 + 2 * components];
       const int approximationHigh = segment[3 + 2 * components] >> 4;
       const bool needsDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
@@ -141,17 +150,21 @@ bool JpegTablesDefinedBeforeUse(const uint8_t* bytes, size_t size) {
       for (size_t c = 0; c < components; ++c) {
         const uint8_t id = segment[1 + 2 * c];
         const int dc = segment[2 + 2 * c] >> 4, ac = segment[2 + 2 * c] & 15;
-        if (dc > 3 || ac > 3) return true;
-        if (needsDc && !huffman[0][dc]) return false;
-        if (needsAc && !huffman[1][ac]) return false;
-        if (inFrame[id] && (frameTables[id] > 3 || !quantisation[frameTables[id]])) return false;
+        if (dc > 3 || ac > 3) return nullptr;  // refused by the decoder
+        if (needsDc && !huffman[0][dc]) return kUndefinedTable;
+        if (needsAc && !huffman[1][ac]) return kUndefinedTable;
+        if (inFrame[id] && (frameTables[id] > 3 || !quantisation[frameTables[id]])) {
+          return kUndefinedTable;
+        }
       }
       at = SkipEntropyCodedData(bytes, size, at + 2 + length);
       continue;
     }
     at += 2 + length;
   }
-  return true;
+  // Every block's DC coefficient is coded at least once, in at least one bit.
+  if (blocks / 8 > size) return "JPEG: picture data truncated";
+  return nullptr;
 }
 
 }  // namespace
@@ -165,9 +178,11 @@ bool DecodePicture(const uint8_t* bytes, size_t size, Picture* picture, std::str
     *reason = "picture data too large";
     return false;
   }
-  if (LooksLikeJpeg(bytes, size) && !JpegTablesDefinedBeforeUse(bytes, size)) {
-    *reason = "JPEG: a scan uses a table that was never defined";
-    return false;
+  if (LooksLikeJpeg(bytes, size)) {
+    if (const char* problem = JpegProblem(bytes, size)) {
+      *reason = problem;
+      return false;
+    }
   }
   if (!LooksLikeJpeg(bytes, size) && !TgaDataComplete(bytes, size)) {
     *reason = "TGA: picture data truncated";

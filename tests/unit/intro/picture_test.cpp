@@ -104,6 +104,9 @@ TEST(DecodePicture, RefusesMalformedData) {
   undefinedHuffman[SegmentAt(jpeg, 0xDA) + 6] = 0x23;  // first component: DC 2, AC 3
   std::vector<uint8_t> undefinedQuantisation = jpeg;
   undefinedQuantisation[SegmentAt(jpeg, 0xC0) + 4 + 6 + 2] = 3;  // first component: table 3
+  std::vector<uint8_t> huge = jpeg;  // 32x32 claiming 2048x2048 (512 bytes of data needed)
+  huge[SegmentAt(jpeg, 0xC0) + 5] = 0x08;
+  huge[SegmentAt(jpeg, 0xC0) + 7] = 0x08;
   std::vector<uint8_t> badPaletteDepth = tga;
   badPaletteDepth[7] = 12;
   struct Case {
@@ -117,6 +120,7 @@ TEST(DecodePicture, RefusesMalformedData) {
       {"jpeg cut in its tables", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 200)},
       {"jpeg scan with undefined Huffman tables", undefinedHuffman},
       {"jpeg frame with an undefined quantisation table", undefinedQuantisation},
+      {"jpeg claiming more blocks than its data can code", huge},
       {"png", Bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
       {"tga without palette", noPalette},
       {"tga too wide", wide},
