@@ -95,6 +95,10 @@ TEST_F(Riddle, OpensWithItsControlsFocusOnTheAnswerAndEnterOnTheAnswerButton) {
   EXPECT_EQ(Children(riddle), expected);
   EXPECT_TRUE(e2e::WaitUntil([&] { return app_.Focus() == GetDlgItem(riddle, IDC_ANSWER); }, 3000));
   EXPECT_EQ(SendMessageA(riddle, DM_GETDEFID, 0, 0), MAKELONG(IDC_ANSWER_KNOWN, DC_HASDEFID));
+  // The buttons' pictures (the window icon cannot be read from another process under Wine).
+  for (int button : {IDC_ANSWER_KNOWN, IDC_LOL}) {
+    EXPECT_NE(SendDlgItemMessageA(riddle, button, BM_GETIMAGE, IMAGE_ICON, 0), 0) << button;
+  }
 
   // Enter in the answer field is a click on the answer button.
   e2e::SetControlText(riddle, IDC_ANSWER, "7");

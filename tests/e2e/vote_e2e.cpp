@@ -72,6 +72,10 @@ TEST_F(Vote, OpensWithTitleCreditsAndNoCloseBox) {
   };
   EXPECT_EQ(children, expected);
   EXPECT_EQ(SendMessageA(vote, DM_GETDEFID, 0, 0), MAKELONG(IDC_VOTE_OK, DC_HASDEFID));
+  // The buttons' pictures (the window icon cannot be read from another process under Wine).
+  for (int button : {IDC_VOTE_OK, IDC_VOTE_NEVER}) {
+    EXPECT_NE(SendDlgItemMessageA(vote, button, BM_GETIMAGE, IMAGE_ICON, 0), 0) << button;
+  }
 }
 
 TEST_F(Vote, OnlyOkCloses) {
