@@ -220,7 +220,9 @@ TEST_F(Calculator, TemplateGivesControlsTheirClassTextAndStyles) {
     HWND window = app.Control(control.id);
     ASSERT_TRUE(window != nullptr);
     EXPECT_EQ(e2e::ClassName(window), control.className);
-    if (control.text) EXPECT_EQ(e2e::WindowText(window), control.text);
+    if (control.text) {
+      EXPECT_EQ(e2e::WindowText(window), control.text);
+    }
     const LONG style = GetWindowLongA(window, GWL_STYLE);
     EXPECT_EQ(style & control.style, control.style);
     EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
