@@ -12,7 +12,5 @@ if [ ! -f "$win32/intro_bench.exe" ]; then
 fi
 "$root/scripts/session.sh" "$win32" -- bash -c 'cd "$0" && wine ./intro_bench.exe "$1"' "$win32" "$seconds"
 echo "start-up to the ready status, textures included: see the shell figures"
-if grep -q 'bassmod_placeholder' "$root/player/CMakeLists.txt"; then
-  echo "beat latency: not measured - the program still links the placeholder player, so no sync fires"
-  echo "  (the bounce restarts inside OnBeat; it shows at the next frame, at most one paced frame later)"
-fi
+echo "beat latency, note heard to bounce on screen: the player-sync figure (note heard to callback)"
+echo "  plus the callback-to-screen figure above (the bounce restarts inside the callback)"

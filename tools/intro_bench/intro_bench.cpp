@@ -4,6 +4,8 @@
 // Usage: intro_bench [SECONDS_PER_RUN]
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +20,7 @@
 #include "intro/scene_state.h"
 #include "intro/texture_loader.h"
 #include "intro/wine_view.h"
+#include "player/bassmod.h"
 #include "resources/resource.h"
 #include "tests/unit/intro/test_pictures.h"
 
@@ -101,6 +104,61 @@ Run Frames(HDC dc, bool schematic, bool paced, double seconds) {
   return {frames / wall, 1000 * cpu / frames, 1000 * wall / frames};
 }
 
+// Beat callbacks as the player delivers them, stamped on arrival.
+constexpr int kMaxBeats = 4096;
+double beatTimes[kMaxBeats];
+std::atomic<int> beatCount{0};
+
+void CALLBACK StampedBeat(HSYNC handle, DWORD data, DWORD user) {
+  const int index = beatCount.load();
+  if (index < kMaxBeats) {
+    beatTimes[index] = Seconds();
+    beatCount.store(index + 1);
+  }
+  OnBeat(handle, data, user);
+}
+
+// Plays the module with the busy instrument set followed and draws paced 3D
+// frames; a beat shows in the first frame whose drawing starts after it.
+void MeasureBeatLatency(HDC dc, double seconds) {
+  HRSRC music = FindResourceA(nullptr, MAKEINTRESOURCEA(IDR_MUSIC), RC_DATA_TYPE);
+  if (!BASSMOD_Init(-1, 44100, 0) ||
+      !BASSMOD_MusicLoad(TRUE, LockResource(LoadResource(nullptr, music)), 0,
+                         SizeofResource(nullptr, music), BASSMOD_MUSIC_LOOP)) {
+    std::printf("beat latency: no sound device or module, not measured\n");
+    return;
+  }
+  for (int instrument : {16, 17, 18, 19, 20, 11, 12, 13, 14, 15, 22}) {
+    BASSMOD_MusicSetSync(BASSMOD_SYNC_INSTRUMENT, 0xFFFF0000u | instrument, StampedBeat, 0);
+  }
+  BASSMOD_MusicPlay();
+  sceneState.showSchematic = 0;
+  std::vector<double> drawStarts, presents;
+  const double start = Seconds();
+  while (Seconds() - start < seconds) {
+    Drain();
+    drawStarts.push_back(Seconds());
+    RenderFrame(dc);
+    presents.push_back(Seconds());
+  }
+  BASSMOD_Free();
+  std::vector<double> latencies;
+  const int beats = std::min(beatCount.load(), kMaxBeats);
+  size_t frame = 0;
+  for (int i = 0; i < beats; ++i) {
+    while (frame < drawStarts.size() && drawStarts[frame] < beatTimes[i]) ++frame;
+    if (frame == drawStarts.size()) break;
+    latencies.push_back(1000 * (presents[frame] - beatTimes[i]));
+  }
+  if (latencies.empty()) {
+    std::printf("beat latency: no sync fired in %.0f s\n", seconds);
+    return;
+  }
+  std::sort(latencies.begin(), latencies.end());
+  std::printf("beat callback to bounce on screen: median %.1f ms, worst %.1f ms over %zu beats\n",
+              latencies[latencies.size() / 2], latencies.back(), latencies.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +239,7 @@ int main(int argc, char** argv) {
   std::printf("3D scene  unpaced, no copy to the view: %5.2f ms per frame\n", drawOnly.wallMsPerFrame);
   SetFrameCopyEnabled(true);
 
+  MeasureBeatLatency(dc, seconds * 2);
   DisableGl(view, dc, context);
   return 0;
 }
