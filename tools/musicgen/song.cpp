@@ -52,7 +52,7 @@ class Arranger {
   // --- Sections ----------------------------------------------------------
 
   void Intro() {
-    // 1: pad swells in over a heartbeat kick, the blip states the 3-3-2.
+    // 1: pad swells in over a heartbeat kick, the blip plays the bar's accents.
     Begin("Am F C G");
     Pad(0, 4, 4, true);
     ArpBroken(0, 4, 6, 3);
@@ -80,7 +80,7 @@ class Arranger {
     Begin("F G E");
     Pad(0, 3, kPadVolume, false);
     ArpChord(0, 3, 18);
-    Bass(0, 2, kPluckBass, "R..O..r.R..O..r.", "R..O..r.R..5..a.");
+    Bass(0, 3, kPluckBass, "R..O..r.R..O..r.", "R..O..r.R..O..r.");
     Kick("x...x...x...x... x...x...x...x... x...x...x...x...");
     Snare("....x.......x... ....x.......x... 3.3.4.4.5.6.7.9.");
     Hats("c.c.c.c.c.c.c.c. c.c.c.c.c.c.c.c. cccccccccccccccc");
@@ -360,6 +360,21 @@ class Arranger {
   }
   static int BassRoot(const Chord& c) { return ChordTone(c, 0, 40); }
 
+  // The last note of a bar leads into the next root: the tone of the current
+  // chord nearest to it (never the root itself, from above on a tie), so the
+  // step stays inside the harmony that is still sounding.
+  static int Approach(const Chord& c, const Chord& next) {
+    const int target = BassRoot(next);
+    int best = 0;
+    for (int pitch = target + 5; pitch >= target - 5; --pitch) {
+      if (pitch == target) continue;
+      bool chordTone = false;
+      for (int degree = 0; degree < 3; ++degree) chordTone |= ChordToneAbove(c, degree, pitch) == pitch;
+      if (chordTone && (!best || std::abs(pitch - target) < std::abs(best - target))) best = pitch;
+    }
+    return best ? best : target + 7;
+  }
+
   // --- Parts -------------------------------------------------------------
 
   void Melody(int track, int bar, const char* text, int instrument, int volume, int transpose) {
@@ -456,7 +471,7 @@ class Arranger {
           case 'r': pitch = root; break;
           case 'o': pitch = root + 12; break;
           case '5': pitch = root + 7; break;
-          case 'a': pitch = next == c ? root + 7 : BassRoot(next) + (BassRoot(next) > root ? -1 : 2); break;
+          case 'a': pitch = Approach(c, next); break;
           case 'k': pitch = -1; break;
           default: continue;
         }
@@ -487,8 +502,6 @@ class Arranger {
         first.effect = kTonePorta;
         first.param = 0x10;
         for (int r = 1; r < 3; ++r) score_.At(row + r, kTrackBass).effect = kTonePorta;
-      } else if (!lastBass_ || b == bar) {
-        first.effect = 0;
       }
       Cell& octave = score_.At(row + 10, kTrackBass);
       octave.note = XmNote(root + 12);
