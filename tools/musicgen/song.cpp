@@ -201,6 +201,7 @@ class Arranger {
     Snare("........x....... ........x...x... ....x...x...x... 2.2.3.3.4.5.6.8.");
     Hats("c.cgc.cgc.cgc.cg c.cgc.cgc.cgc.cg c.c.c.c.c.c.c.c. cccccccccccccccc");
     Claps("........x....... ........x....... ................ ................");
+    BlipRun(0, 2);
     Stabs(2, 2, "x..x....x..x....");
     Riser(32, 32, 0x02);
     Melody(kTrackLead, 0, kBreakLeadB, kLead, 0, 0);

@@ -77,8 +77,9 @@ TEST_F(CommittedModule, HeaderFields) {
   }
 }
 
-// Both beat sets must keep the sprite jumping: hits in every bar once the
-// intro's first bar is past, and never a hit on every row for long.
+// Both beat sets must keep the sprite jumping: once the intro's first bar is
+// past, never more than half a bar without a hit (the sprite would lie still),
+// and never a hit on every row for long (it would hover at the top).
 TEST_F(CommittedModule, BeatSetsDriveTheSpriteThroughout) {
   ASSERT_TRUE(valid_) << reason_;
   double seconds = 0;
@@ -103,7 +104,7 @@ TEST_F(CommittedModule, BeatSetsDriveTheSpriteThroughout) {
       longestRun = std::max(longestRun, run);
     }
     longestGap = std::max(longestGap, seconds - previous);
-    EXPECT_LE(longestGap, bar + 1e-6) << "set of " << set->size() << " instruments leaves a bar without a hit";
+    EXPECT_LE(longestGap, bar / 2 + 1e-6) << "set of " << set->size() << " instruments pauses longer than half a bar";
     EXPECT_LT(longestRun, 16) << "set of " << set->size() << " instruments hits every row for a bar or more";
   }
 }
