@@ -10,7 +10,7 @@ packages=(
   xvfb xauth x11-utils x11-apps xdotool imagemagick
   libgl1-mesa-dri:i386 libglx-mesa0:i386 libxcomposite1:i386
   pulseaudio pulseaudio-utils libpulse0:i386 sox
-  libstb-dev libopenmpt-dev libxmp-dev
+  libstb-dev libopenmpt-dev libxmp-dev pkg-config
   clang libclang-rt-14-dev python3 python3-numpy
   libgl-dev libglu1-mesa-dev
 )
