@@ -2,6 +2,9 @@
 // start on exact output samples; the mixer renders between them.
 #include "player/xm_player.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -44,7 +47,18 @@ class ModulePlayer final : public Player {
       std::fill(mix_.begin(), mix_.begin() + 2 * n, 0.0f);
       mixer_.Mix(mix_.data(), n);
       int16_t* o = out + 2 * done;
-      for (int i = 0; i < 2 * n; ++i) {
+      int i = 0;
+#if defined(__SSE2__)
+      // Round to nearest and saturate eight at a time, as the loop below does.
+      const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+      for (; i + 8 <= 2 * n; i += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(&mix_[i]), low), high);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(&mix_[i + 4]), low), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i),
+                         _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+      }
+#endif
+      for (; i < 2 * n; ++i) {
         const float v = std::clamp(mix_[i], -32768.0f, 32767.0f);  // saturate
         o[i] = static_cast<int16_t>(std::lrint(v));
       }
