@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Player speed and heap against libopenmpt and libxmp, same modules, same run:
-# the program's music, the corpus of real modules when it has been gathered,
-# and a dense 16-channel song built in code. Figures only.
+# the program's music, the games' XM music of the player's corpus when those
+# Debian packages are installed, and a dense 16-channel song built in code.
+# Figures only.
 #   player-speed.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR [INTERP]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,9 +14,9 @@ if [ ! -x "$native/xmbench" ]; then
 fi
 modules=()
 [ -f "$root/resources/music.xm" ] && modules+=("$root/resources/music.xm")
-for corpus in "$native/xm-corpus" "$root/tests/corpus"; do
-  [ -d "$corpus" ] && while IFS= read -r -d '' f; do modules+=("$f"); done \
-    < <(find "$corpus" -maxdepth 1 -iname '*.xm' -print0 | sort -z)
-done
+if [ -d /usr/share/games ]; then
+  while IFS= read -r -d '' f; do modules+=("$f"); done \
+    < <(find /usr/share/games -maxdepth 3 -iname '*.xm' -print0 | sort -z)
+fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 "$native/xmbench" --interp "$interp" --synthetic "${modules[@]}"
