@@ -15,17 +15,19 @@ fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 "$root/scripts/session.sh" "$win32" -- bash -c '
   xserver=$(tr -d " \n" < "/tmp/.X${DISPLAY#:}-lock")
-  ticks() { awk "{print \$14 + \$15}" "/proc/$xserver/stat"; }
-  hz=$(getconf CLK_TCK)
+  # Nanoseconds the X server has run (scheduler statistics, not clock ticks:
+  # its short bursts would mostly fall between ticks).
+  ticks() { cut -d" " -f1 "/proc/$xserver/schedstat"; }
   for mode in gdi nocopy child; do
-    wine "$0/wineview_bench.exe" $mode "$1" | tr -d "\r" | while IFS= read -r line; do
+    wine "$0/wineview_bench.exe" $mode "$1" | while IFS= read -r line; do
+      line=${line%$'"'"'\r'"'"'}  # console lines end in CR LF
       case $line in
         measuring) t0=$(ticks) ;;
         done) t1=$(ticks) ;;
         *frames*)
           frames=$(sed -E "s/.*: ([0-9]+) frames.*/\1/" <<<"$line")
-          awk -v l="$line" -v t=$((t1 - t0)) -v hz=$hz -v f=$frames \
-            "BEGIN { printf \"%s; X server %.2f ms/frame (%d ticks of 1/%d s)\n\", l, 1000 * t / hz / f, t, hz }" ;;
+          awk -v l="$line" -v t=$((t1 - t0)) -v f=$frames \
+            "BEGIN { printf \"%s; X server %.3f ms/frame\n\", l, t / 1e6 / f }" ;;
         *) echo "$line" ;;
       esac
     done
