@@ -35,10 +35,11 @@ bool LooksLikeJpeg(const uint8_t* bytes, size_t size) {
   return size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-// False when the file ends before its last pixel; true otherwise, including
-// for headers that are not a TGA at all (the decoder refuses those).
+// False when the file ends before its header or its last pixel; true
+// otherwise, including for headers that are not a TGA at all (the decoder
+// refuses those).
 bool TgaDataComplete(const uint8_t* bytes, size_t size) {
-  if (size < kTgaHeaderBytes) return true;
+  if (size < kTgaHeaderBytes) return false;
   const int type = bytes[kTgaImageTypeAt];
   const bool runLength = type >= 9;
   if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) return true;
@@ -185,7 +186,7 @@ bool DecodePicture(const uint8_t* bytes, size_t size, Picture* picture, std::str
     }
   }
   if (!LooksLikeJpeg(bytes, size) && !TgaDataComplete(bytes, size)) {
-    *reason = "TGA: picture data truncated";
+    *reason = size < kTgaHeaderBytes ? "unknown or truncated picture" : "TGA: picture data truncated";
     return false;
   }
   int width = 0, height = 0, channels = 0;

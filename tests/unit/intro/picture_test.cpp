@@ -125,6 +125,7 @@ TEST(DecodePicture, RefusesMalformedData) {
       {"tga without palette", noPalette},
       {"tga too wide", wide},
       {"tga cut in its last packet", cut},
+      {"tga header cut short", std::vector<uint8_t>(tga.begin(), tga.begin() + 17)},
       {"tga claiming more rows than its data", tall},
       {"uncompressed tga cut short", plain},
       {"tga palette of 12-bit entries", badPaletteDepth},
