@@ -414,6 +414,8 @@ class Arranger {
         cell.instrument = kPad;
         // A swell climbs by a fine volume slide every fourth row: 4 a bar.
         cell.volume = Volume(swell ? volume + 4 * (b - bar) : volume);
+        cell.effect = kSetPanning;  // voices spread left, centre, right
+        cell.param = uint8_t(72 + 56 * i);
         padVoices_[i] = best[i];
       }
       for (int r = 2; swell && r < kRowsPerBar; r += 4)
