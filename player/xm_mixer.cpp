@@ -21,6 +21,10 @@ void MixRun(const T* data, int64_t& pos, int64_t step, const float* cubic, float
             float& left, float& right, float deltaLeft, float deltaRight) {
   int64_t p = pos;
   float l = left, r = right;
+#if defined(__SSE2__)
+  __m128 gains = _mm_setr_ps(l, r, 0, 0);
+  const __m128 deltas = _mm_setr_ps(deltaLeft, deltaRight, 0, 0);
+#endif
   for (int i = 0; i < count; ++i) {
     const int32_t index = static_cast<int32_t>(p >> 32);
     const uint32_t frac = static_cast<uint32_t>(p);
@@ -52,15 +56,29 @@ void MixRun(const T* data, int64_t& pos, int64_t step, const float* cubic, float
       v = c[0] * s[-1] + c[1] * s[0] + c[2] * s[1] + c[3] * s[2];
 #endif
     }
+#if defined(__SSE2__)
+    // Both sides of the frame in one load, multiply and store.
+    __m128 frame = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(out + 2 * i)));
+    frame = _mm_add_ps(frame, _mm_mul_ps(_mm_set1_ps(v), gains));
+    _mm_store_sd(reinterpret_cast<double*>(out + 2 * i), _mm_castps_pd(frame));
+    if (kRamp) gains = _mm_add_ps(gains, deltas);
+#else
     out[2 * i] += v * l;
     out[2 * i + 1] += v * r;
     if (kRamp) {
       l += deltaLeft;
       r += deltaRight;
     }
+#endif
     p += step;
   }
   pos = p;
+#if defined(__SSE2__)
+  alignas(16) float g[4];
+  _mm_store_ps(g, gains);
+  l = g[0];
+  r = g[1];
+#endif
   left = l;
   right = r;
 }
