@@ -19,6 +19,10 @@ non-zero frame (the sink is digital: silence is exactly zero). What remains
 uncertain is the sink's render-ahead block and the monitor's fragment, both
 asked to be 2 ms (the sink's latency is printed).
 
+MEASURE_SYNC_PAREC replaces parec's latency option (e.g. --latency-msec=200, to
+see whether the small fragments themselves cause dropouts; the delays are then
+less precise). MEASURE_SYNC_VERBOSE=1 prints every hit.
+
 Dropouts: the hits are scheduled at known output samples, so an onset that
 comes later than the schedule says, counted from the first one, shows silence
 inserted by an underrun somewhere between the player and the sink.
@@ -41,7 +45,7 @@ def now_us():
 
 def record(probe_cmd, monitor):
     rec = subprocess.Popen(['parec', '-d', monitor, '--raw', '--format=s16le', '--rate=%d' % RATE,
-                            '--channels=2', '--latency-msec=2'], stdout=subprocess.PIPE)
+                            '--channels=2'] + os.environ.get('MEASURE_SYNC_PAREC', '--latency-msec=2').split(), stdout=subprocess.PIPE)
     audio = bytearray()
     chunks = []  # (frames received so far, arrival time)
     lines = []   # (arrival time, text)
