@@ -370,6 +370,8 @@ void FillGuards(T* frames, const Sample& s) {
     T before = 0, after = 0;
     if (s.loop == LoopType::kForward) {
       after = frames[s.loopStart + k % s.loopLength];
+      // A loop over the whole sample is heard after its own end as well.
+      if (s.loopStart == 0) before = frames[length - 1 - k % s.loopLength];
     } else if (s.loop == LoopType::kPingPong) {
       after = frames[length - 1 - std::min(k, s.loopLength - 1)];
       if (s.loopStart == 0) before = frames[std::min(k, length - 1)];

@@ -1,0 +1,140 @@
+// Each effect, played in a one-channel module built here, checked tick by
+// tick against values worked out by hand from the tracker's rules
+// (linear periods: C-4 is 4608, one semitone 64, one 1xx step 4).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "player/xm_loader.h"
+#include "player/xm_replayer.h"
+#include "tests/unit/player/xm_builder.h"
+
+namespace {
+
+using xm_test::NoteCell;
+
+constexpr uint8_t kC4 = 49, kD4 = 51;
+
+enum class Field { kPeriod, kVolume, kPanning, kFinalVolume64, kTrigger, kFadeout };
+
+struct Case {
+  const char* what;
+  std::vector<xm::Cell> rows;   // row 0, row 1, ...
+  Field field;
+  std::vector<int> expected;    // per tick from the first tick of row 0, 6 ticks a row
+  std::function<void(xm_test::BuiltInstrument&)> instrument = nullptr;
+  bool amiga = false;
+};
+
+int Read(const xm::Replayer& r, Field field) {
+  const xm::Channel& ch = r.channel(0);
+  switch (field) {
+    case Field::kPeriod: return ch.finalPeriod;
+    case Field::kVolume: return ch.outVolume;
+    case Field::kPanning: return ch.finalPanning;
+    case Field::kFinalVolume64: return static_cast<int>(ch.finalVolume * 64 + 0.5f);
+    case Field::kTrigger: return ch.trigger;
+    case Field::kFadeout: return ch.fadeoutVolume;
+  }
+  return 0;
+}
+
+xm::Cell Effect(uint8_t effect, uint8_t param, uint8_t volume = 0) { return NoteCell(0, 0, volume, effect, param); }
+
+TEST(XmEffects, TickByTick) {
+  auto envelopeRamp = [](xm_test::BuiltInstrument& ins) {
+    ins.volume.points = {{0, 0}, {4, 64}};
+    ins.volume.flags = 1;
+  };
+  auto sustainAndFade = [](xm_test::BuiltInstrument& ins) {
+    ins.volume.points = {{0, 64}, {10, 64}};
+    ins.volume.flags = 1 | 2;
+    ins.volume.sustain = 1;
+    ins.fadeout = 0x1000;
+  };
+  const std::vector<Case> cases = {
+      {"arpeggio 037: counter 6..1 picks base, +7, +3 from the low nibble first",
+       {NoteCell(kC4, 1, 0, 0x0, 0x37)}, Field::kPeriod, {4608, 4160, 4416, 4608, 4160, 4416}},
+      {"portamento up 102", {NoteCell(kC4, 1, 0, 0x1, 0x02)}, Field::kPeriod, {4608, 4600, 4592, 4584, 4576, 4568}},
+      {"portamento down keeps its speed for 200",
+       {NoteCell(kC4, 1, 0, 0x2, 0x04), Effect(0x2, 0x00)}, Field::kPeriod,
+       {4608, 4624, 4640, 4656, 4672, 4688, 4688, 4704, 4720, 4736, 4752, 4768}},
+      {"tone portamento 310 to D-4 stops on the note",
+       {NoteCell(kC4), NoteCell(kD4, 0, 0, 0x3, 0x10)}, Field::kPeriod,
+       {4608, 4608, 4608, 4608, 4608, 4608, 4608, 4544, 4480, 4480, 4480, 4480}},
+      {"volume-column tone portamento F2 (speed 128)",
+       {NoteCell(kC4), NoteCell(kD4, 0, 0xF2)}, Field::kPeriod,
+       {4608, 4608, 4608, 4608, 4608, 4608, 4608, 4480, 4480, 4480, 4480, 4480}},
+      {"vibrato 448 then the period comes back on the next row",
+       {NoteCell(kC4, 1, 0, 0x4, 0x48), Effect(0, 0)}, Field::kPeriod,
+       {4608, 4608, 4632, 4653, 4666, 4671, 4608, 4608}},
+      {"fine portamento E12 and extra fine X12 on the first tick",
+       {NoteCell(kC4, 1, 0, 0xE, 0x12), Effect(0x21, 0x12)}, Field::kPeriod,
+       {4600, 4600, 4600, 4600, 4600, 4600, 4598, 4598}},
+      {"E5F sets the finetune of the note (+7/8 of a semitone, in 16ths)",
+       {NoteCell(kC4, 1, 0, 0xE, 0x5F)}, Field::kPeriod, {4608 - 56}},
+      {"Amiga periods: C-4 is 1712", {NoteCell(kC4)}, Field::kPeriod, {1712}, nullptr, true},
+      {"volume slide A02", {NoteCell(kC4, 1, 0, 0xA, 0x02)}, Field::kVolume, {64, 62, 60, 58, 56, 54}},
+      {"volume slide up wins over down: A21", {NoteCell(kC4, 1, 0x30, 0xA, 0x21)}, Field::kVolume,
+       {32, 34, 36, 38, 40, 42}},
+      {"fine volume EB4 then EA0 reuses its own memory (none yet)",
+       {NoteCell(kC4, 1, 0, 0xE, 0xB4), Effect(0xE, 0xA0)}, Field::kVolume, {60, 60, 60, 60, 60, 60, 60}},
+      {"set volume C20 and volume column 10", {NoteCell(kC4, 1, 0, 0xC, 0x20), Effect(0, 0, 0x10)},
+       Field::kVolume, {32, 32, 32, 32, 32, 32, 0}},
+      {"tremolo 748 around volume 32", {NoteCell(kC4, 1, 0x30, 0x7, 0x48)}, Field::kVolume,
+       {32, 32, 44, 54, 61, 63}},
+      {"tremor T11: one tick on, one off", {NoteCell(kC4, 1, 0, 0x1D, 0x11)}, Field::kVolume,
+       {64, 64, 64, 0, 0, 64}},
+      {"note cut EC3", {NoteCell(kC4, 1, 0, 0xE, 0xC3)}, Field::kVolume, {64, 64, 64, 0, 0, 0}},
+      {"key off K03 without envelope cuts at tick 3", {NoteCell(kC4, 1, 0, 0x14, 0x03)}, Field::kVolume,
+       {64, 64, 64, 0, 0, 0}},
+      {"multi retrig RF2 doubles the volume every 2 ticks, counting the first tick",
+       {NoteCell(kC4, 1, 0, 0x1B, 0xF2)}, Field::kVolume, {8, 16, 16, 32, 32, 64},
+       [](xm_test::BuiltInstrument& ins) { ins.sample.volume = 8; }},
+      {"multi retrig keeps a volume set in the volume column", {NoteCell(kC4, 1, 0x18, 0x1B, 0xF1)},
+       Field::kVolume, {8, 8, 8, 8, 8, 8}},
+      {"set panning 840 and volume column C8", {NoteCell(kC4, 1, 0, 0x8, 0x40), Effect(0, 0, 0xC8)},
+       Field::kPanning, {64, 64, 64, 64, 64, 64, 128}},
+      {"panning slide P02 goes left", {NoteCell(kC4, 1, 0, 0x19, 0x02)}, Field::kPanning,
+       {128, 126, 124, 122, 120, 118}},
+      {"volume-column panning slide left by 0 goes hard left", {NoteCell(kC4, 1, 0xD0)}, Field::kPanning,
+       {128, 0, 0, 0, 0, 0}},
+      {"global volume G20 halves everything", {NoteCell(kC4, 1, 0, 0x10, 0x20)}, Field::kFinalVolume64, {32}},
+      {"volume envelope ramps 0 to 64 over 4 ticks", {NoteCell(kC4)}, Field::kFinalVolume64, {0, 16, 32, 48, 64, 64},
+       envelopeRamp},
+      {"key off releases the sustain and fades by 4096 a tick",
+       {NoteCell(kC4), NoteCell(xm::kNoteOff, 0)}, Field::kFadeout,
+       {32768, 32768, 32768, 32768, 32768, 32768, 28672, 24576, 20480, 16384, 12288, 8192}, sustainAndFade},
+      {"note delay ED2 starts the note on tick 2", {NoteCell(kC4, 1, 0, 0xE, 0xD2)}, Field::kTrigger,
+       {0, 0, 1, 0, 0, 0}},
+      {"retrigger E92 on ticks 2 and 4", {NoteCell(kC4, 1, 0, 0xE, 0x92)}, Field::kTrigger, {1, 0, 1, 0, 1, 0}},
+      {"K00 on the first tick: the note is not played", {NoteCell(kC4, 1, 0, 0x14, 0x00)}, Field::kTrigger, {0}},
+  };
+  for (const Case& c : cases) {
+    xm_test::XmBuilder b;
+    b.linear = !c.amiga;
+    b.AddPattern(static_cast<int>(c.rows.size()) + 1);
+    for (size_t r = 0; r < c.rows.size(); ++r) b.At(0, static_cast<int>(r)) = c.rows[r];
+    xm_test::BuiltInstrument ins;
+    ins.sample.frames.assign(32, 0x2000);
+    ins.sample.loopType = 1;
+    ins.sample.loopLength = 32;
+    if (c.instrument) c.instrument(ins);
+    b.instruments = {ins};
+    std::vector<uint8_t> bytes = b.Build();
+    std::string reason;
+    auto module = xm::LoadModule(bytes.data(), bytes.size(), &reason);
+    ASSERT_TRUE(module) << reason;
+    xm::Replayer replayer(*module);
+    std::vector<int> got;
+    for (size_t t = 0; t < c.expected.size(); ++t) {
+      ASSERT_TRUE(replayer.Tick(nullptr, 0)) << c.what;
+      got.push_back(Read(replayer, c.field));
+    }
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
+}
+
+}  // namespace
