@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 NATIVE := build/native
 WIN32 := build/win32
 
-.PHONY: all setup native win32 run test test-native test-win32 bench assets clean fuzz-batons fuzz-pictures
+.PHONY: all setup native win32 run test test-native test-win32 bench assets clean fuzz-player fuzz-batons fuzz-pictures
 
 all: win32
 
@@ -52,3 +52,14 @@ fuzz-batons: setup
 # Fuzzes the texture loader's picture decoders (scripts/fuzz-pictures.sh).
 fuzz-pictures: setup
 	scripts/fuzz-pictures.sh $(FUZZ_SECONDS)
+
+# Fuzzes the XM loader (and what it loads) with libFuzzer for FUZZ_SECONDS;
+# new inputs go to build/fuzz/work, crashes to tests/fuzz/crashes/.
+FUZZ_SECONDS ?= 120
+fuzz-player: setup
+	@mkdir -p build/fuzz/work
+	clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I. \
+	  player/xm_loader.cpp player/xm_replayer.cpp player/xm_mixer.cpp player/xm_player.cpp \
+	  tests/fuzz/xm_fuzzer.cpp -o build/fuzz/xm_fuzzer
+	build/fuzz/xm_fuzzer -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=tests/fuzz/crashes/ \
+	  build/fuzz/work tests/fuzz/corpus

@@ -539,8 +539,9 @@ void PlaceEnvelope(const Envelope& env, Channel::EnvelopeState& state, int tick)
           break;
         }
         int dy = env.points[point + 1].value - env.points[point].value;
-        state.delta = (dy << 16) / dx;
-        state.value = state.delta * (into - 1) + (env.points[point].value << 16);
+        state.delta = dy * 65536 / dx;
+        state.value = static_cast<int32_t>(std::clamp<int64_t>(
+            int64_t{state.delta} * (into - 1) + env.points[point].value * 65536, 0, 64 * 65536));
         ++point;
         hold = false;
         break;
@@ -549,11 +550,12 @@ void PlaceEnvelope(const Envelope& env, Channel::EnvelopeState& state, int tick)
     }
     if (hold) --point;
   }
+  // Envelopes whose ticks do not grow can leave the search outside the points.
+  point = std::clamp(point, 0, std::max(env.count - 1, 0));
   if (hold) {
     state.delta = 0;
     state.value = env.points[point].value << 16;
   }
-  if (point >= env.count) point = std::max(env.count - 1, 0);
   state.point = static_cast<uint8_t>(point);
 }
 }  // namespace
@@ -853,7 +855,7 @@ void Replayer::VolumeColumnTonePorta(Channel& ch, uint8_t) { DoTonePorta(ch); }
 
 namespace {
 int32_t StepEnvelope(const Envelope& env, Channel::EnvelopeState& s, bool keyOff) {
-  int point = s.point;
+  int point = std::min<int>(s.point, env.count - 1);  // the state may come from another instrument
   if (++s.tick == env.points[point].tick) {
     s.value = env.points[point].value << 16;
     ++point;
@@ -873,7 +875,7 @@ int32_t StepEnvelope(const Envelope& env, Channel::EnvelopeState& s, bool keyOff
         s.point = static_cast<uint8_t>(point);
         s.delta = 0;
         int dx = env.points[point].tick - env.points[point - 1].tick;
-        if (dx > 0) s.delta = ((env.points[point].value - env.points[point - 1].value) << 16) / dx;
+        if (dx > 0) s.delta = (env.points[point].value - env.points[point - 1].value) * 65536 / dx;
       }
     } else {
       s.delta = 0;
