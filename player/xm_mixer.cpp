@@ -117,6 +117,7 @@ Mixer::Mixer(int rate, int channels, bool linearFrequencies)
 }
 
 void Mixer::SetTarget(Voice& voice, float left, float right) {
+  if (voice.rampLeft == 0 && left == voice.gainLeft && right == voice.gainRight) return;  // steady
   voice.targetLeft = left;
   voice.targetRight = right;
   voice.rampLeft = rampFrames_;
@@ -157,10 +158,14 @@ bool Mixer::Wrap(Voice& v) {
       if (s.loop == LoopType::kForward) {
         v.pos = start + (v.pos - start) % (end - start);
       } else {
+        const int64_t length = end - start;  // fold whole back-and-forth cycles first
+        if (v.pos - end >= 2 * length) v.pos = end + (v.pos - end) % (2 * length);
         v.pos = 2 * end - v.pos - 1;
         v.backwards = true;
       }
     } else if (v.backwards && v.pos < start) {
+      const int64_t length = end - start;
+      if (start - v.pos >= 2 * length) v.pos = start - (start - v.pos) % (2 * length);
       v.pos = 2 * start - v.pos;
       v.backwards = false;
     } else {
@@ -171,6 +176,12 @@ bool Mixer::Wrap(Voice& v) {
 
 void Mixer::MixVoice(Voice& v, float* out, int frames) {
   const Sample& s = *v.sample;
+  if (v.rampLeft == 0 && v.gainLeft == 0 && v.gainRight == 0) {
+    // Silent (a note faded to nothing, say): only move the position on.
+    v.pos += (v.backwards ? -v.step : v.step) * frames;
+    if (!Wrap(v)) v.active = false;
+    return;
+  }
   int done = 0;
   while (done < frames) {
     if (!Wrap(v)) {
