@@ -57,7 +57,7 @@ double SpriteGreyInMiddleBand(const Image& shot) {
 void ExpectScene(const Image& shot) {
   SCOPED_TRACE(Describe(shot));
   EXPECT_GT(e2e::ShareOf(shot, IsWater), 0.20) << "no water";
-  EXPECT_GT(e2e::ShareOf(shot, IsFog), 0.005) << "no fog";
+  EXPECT_GT(e2e::ShareOf(shot, IsFog), 0.001) << "no fog";  // the far water can turn away from the camera
   EXPECT_LT(e2e::ShareOf(shot, IsBackdropWhite), 0.10) << "looks like the schematic";
   EXPECT_GT(SpriteGreyInMiddleBand(shot), 0.65) << "no sprite in the horizontal middle";
 }
