@@ -24,7 +24,7 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-void Seed() { events.push_back("seed"); }
+void Randomize() { events.push_back("srand"); }
 int Choose() {
   events.push_back("choose");
   return beatSet;
@@ -64,7 +64,7 @@ void Box(const char* text, const char* caption) {
   events.push_back(std::string("box ") + caption + ": " + text);
 }
 
-const SceneServices kServices = {Seed, Choose, Find, Lock, Sync, Load, LastResult, Box};
+const SceneServices kServices = {Randomize, Choose, Find, Lock, Sync, Load, LastResult, Box};
 
 struct SetUpCase {
   int set;
@@ -84,7 +84,7 @@ std::vector<std::string> Concat(std::vector<std::vector<std::string>> parts) {
 }
 
 TEST(SceneSetUp, SeedsSyncsAndLoadsInOrder) {
-  const std::vector<std::string> start = {"seed", "find 1001", "choose"};
+  const std::vector<std::string> start = {"srand", "find 1001", "choose"};
   const std::vector<std::string> set0 = {
       "sync FFFF0010", "sync FFFF0011", "sync FFFF0012", "sync FFFF0013",
       "sync FFFF0014", "sync FFFF000B", "sync FFFF000C", "sync FFFF000D",
