@@ -294,6 +294,22 @@ BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR o
   return TRUE;
 }
 
+// Starts a Linux shell command through Wine. Its handle cannot be waited on,
+// so callers poll for the file the command renames into place when done.
+bool StartUnixShell(const std::string& script) {
+  std::string commandLine = "Z:\\bin\\sh -c \"" + script + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return true;
+}
+
 }  // namespace
 
 bool ParsePpm(const std::string& bytes, Image* image, std::string* error) {
@@ -354,17 +370,10 @@ Image CaptureScreen(const RECT& rect, const std::string& name, std::string* erro
                              " +repage -depth 8 'ppm:" + base + ".part' && convert 'ppm:" + base +
                              ".part' '" + base + ".png' && mv '" + base + ".part' '" + base +
                              ".ppm'";
-  std::string commandLine = "Z:\\bin\\sh -c \"" + script + "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!StartUnixShell(script)) {
     *error = "could not start /bin/sh for ImageMagick's import";
     return {};
   }
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
   if (!WaitUntil([&] { return GetFileAttributesA(ppm.c_str()) != INVALID_FILE_ATTRIBUTES; },
                  20000)) {
     *error = "no screenshot after 20 s: " + script;
@@ -400,17 +409,10 @@ bool RecordSound(int milliseconds, const std::string& name, std::vector<int16_t>
       " --rate=44100 --channels=2 > '" + base + ".part'; sox -q -t raw -r 44100 -e signed"
       " -b 16 -c 2 '" + base + ".part' '" + base + ".wav'; mv '" + base + ".part' '" + base +
       ".pcm'";
-  std::string commandLine = "Z:\\bin\\sh -c \"" + script + "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!StartUnixShell(script)) {
     *error = "could not start /bin/sh for parec";
     return false;
   }
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
   if (!WaitUntil([&] { return GetFileAttributesA(pcm.c_str()) != INVALID_FILE_ATTRIBUTES; },
                  milliseconds + 20000)) {
     *error = "no recording: " + script;
