@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kPeriodCount = 1936;  // 10 octaves of 12 notes, 16 finetune steps
 constexpr uint16_t kMaxPeriod = 32000 - 1;
+// Transposed notes (from C-0 = 0) the original plays: B-(-1) to A#9.
+constexpr int kLowestFinalNote = -1, kHighestFinalNote = 10 * 12 - 2;
 
 // Periods of the 12 notes of the lowest Amiga octave in 8 finetune steps,
 // starting one semitone below C; the other octaves are halvings.
@@ -228,7 +230,27 @@ void Replayer::AdvancePosition() {
   }
 }
 
-void Replayer::NewNote(Channel& ch, const Cell& cell) {
+bool Replayer::NoteInRange(const Channel& ch, const Cell& cell) const {
+  if (cell.note == 0 || cell.note > kNoteCount) return true;
+  int relativeNote = ch.relativeNote;
+  const bool portamento = cell.effect == 3 || cell.effect == 5 || (cell.volume & 0xF0) == 0xF0;
+  if (cell.instrument > 0 && !portamento) {
+    // A new instrument brings the relative note of its sample for this note.
+    const int count = static_cast<int>(module_.instruments.size());
+    const Instrument& ins = cell.instrument <= count ? module_.instruments[cell.instrument - 1] : emptyInstrument_;
+    const uint8_t sampleIndex = ins.noteToSample[cell.note - 1];
+    relativeNote = sampleIndex < ins.samples.size() ? ins.samples[sampleIndex].relativeNote : 0;
+  }
+  const int finalNote = cell.note - 1 + relativeNote;
+  return finalNote >= kLowestFinalNote && finalNote <= kHighestFinalNote;
+}
+
+void Replayer::NewNote(Channel& ch, const Cell& stored) {
+  // The original works out the transposed note as it reads the cell and
+  // forgets a note outside its range entirely (the instrument next to it
+  // still counts).
+  Cell cell = stored;
+  if (!NoteInRange(ch, cell)) cell.note = 0;
   ch.volumeColumn = cell.volume;
   if (ch.effect == 0) {
     if (ch.param != 0) ch.outPeriod = ch.realPeriod;  // an arpeggio ends
@@ -313,11 +335,14 @@ void Replayer::TriggerNote(Channel& ch, uint8_t note, uint8_t effect, uint8_t pa
   ch.defaultPanning = s->panning;
 
   const int finalNote = note - 1 + s->relativeNote;  // from 0
-  if (finalNote < 0 || finalNote >= 10 * 12 - 1) return;  // out of range: not played
+  if (finalNote < kLowestFinalNote || finalNote > kHighestFinalNote) return;  // not played
 
-  ch.finetune = s->finetune;
-  if (effect == 0xE && (param & 0xF0) == 0x50) ch.finetune = static_cast<int8_t>(((param & 0x0F) << 4) - 128);
-  ch.outPeriod = ch.realPeriod = NotePeriod(finalNote * 16 + (ch.finetune >> 3) + 16);
+  // The lowest note, one below C-0, restarts the sample at the period it had.
+  if (finalNote >= 0) {
+    ch.finetune = s->finetune;
+    if (effect == 0xE && (param & 0xF0) == 0x50) ch.finetune = static_cast<int8_t>(((param & 0x0F) << 4) - 128);
+    ch.outPeriod = ch.realPeriod = NotePeriod(finalNote * 16 + (ch.finetune >> 3) + 16);
+  }
   ch.trigger = true;
   if (effect == 9) {
     if (param) ch.sampleOffset = param;

@@ -114,7 +114,8 @@ class Replayer {
 
   const Cell& CellAt(int channel) const;
   void ReadRow(PlayerEvents* events, uint64_t sampleNow);
-  void NewNote(Channel& ch, const Cell& cell);
+  bool NoteInRange(const Channel& ch, const Cell& cell) const;
+  void NewNote(Channel& ch, const Cell& stored);
   void TickZeroEffects(Channel& ch);
   void OtherTickEffects(Channel& ch);
   void AdvancePosition();

@@ -54,6 +54,9 @@ TEST(XmEffects, TickByTick) {
     ins.volume.sustain = 1;
     ins.fadeout = 0x1000;
   };
+  auto relativeNote = [](int8_t semitones) {
+    return [semitones](xm_test::BuiltInstrument& ins) { ins.sample.relativeNote = semitones; };
+  };
   const std::vector<Case> cases = {
       {"arpeggio 037: counter 6..1 picks base, +7, +3 from the low nibble first",
        {NoteCell(kC4, 1, 0, 0x0, 0x37)}, Field::kPeriod, {4608, 4160, 4416, 4608, 4160, 4416}},
@@ -111,6 +114,16 @@ TEST(XmEffects, TickByTick) {
        {0, 0, 1, 0, 0, 0}},
       {"retrigger E92 on ticks 2 and 4", {NoteCell(kC4, 1, 0, 0xE, 0x92)}, Field::kTrigger, {1, 0, 1, 0, 1, 0}},
       {"K00 on the first tick: the note is not played", {NoteCell(kC4, 1, 0, 0x14, 0x00)}, Field::kTrigger, {0}},
+      // Transposed by a relative note of -2, C#0 falls one below C-0 and C-0
+      // two below; with +30, E-7 is the highest note played and F-7 is past it.
+      {"one note below C-0 restarts the sample, two below are forgotten",
+       {NoteCell(3), NoteCell(2), NoteCell(1)}, Field::kTrigger, {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+       relativeNote(-2)},
+      {"one note below C-0 keeps the period of the note before",
+       {NoteCell(5), NoteCell(2)}, Field::kPeriod, {7552, 7552, 7552, 7552, 7552, 7552, 7552}, relativeNote(-2)},
+      {"a note past A#9 is forgotten: E90 after it retriggers the note before",
+       {NoteCell(89), NoteCell(90), Effect(0xE, 0x90)}, Field::kTrigger,
+       {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, relativeNote(30)},
   };
   for (const Case& c : cases) {
     xm_test::XmBuilder b;
