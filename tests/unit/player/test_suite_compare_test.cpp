@@ -42,7 +42,6 @@ const std::map<std::string, Rule> kRules = {
     {"ArpeggioClamp", {Method::kPitch, "arpeggio past the highest note"}},
     {"ArpeggioClamp_old", {Method::kPitch, "arpeggio past the highest note"}},
     {"Finetune-Precision", {Method::kPitch, "finetune resolution"}},
-    {"FreqWraparound", {Method::kPitch, "period wrap-around"}},
     {"Glissando", {Method::kPitch, "glissando"}},
     {"TonePortamentoMemory", {Method::kPitch, "tone portamento memory"}},
     {"VibratoCombinations", {Method::kPitch, "vibrato in both columns"}},
@@ -51,6 +50,7 @@ const std::map<std::string, Rule> kRules = {
     {"finetune", {Method::kPitch, "finetune"}},
     {"lowest", {Method::kPitch, "lowest periods"}},
     {"porta-delay", {Method::kPitch, "portamento with note delay"}},
+    {"PatternDelaysRetrig", {Method::kPitch, "fine slides under pattern delays, at a steady loudness"}},
     {"Porta-Pickup", {Method::kPitch, "portamento pick-up"}},
     // Centred output judged by ear or by the order of events.
     {"BidiPrecision", {Method::kNotComparable, "a steady buzz is the pass"}},
@@ -68,6 +68,12 @@ const std::map<std::string, Rule> kRules = {
     // The recording is not usable as the tracker's behaviour.
     {"PatLoop-Nested", {Method::kNotComparable, "the tracker plays it differently every time"}},
     {"PatternDelays", {Method::kNotComparable, "second pattern uses an effect the tracker lacks"}},
+    // The measure does not hold for what these play.
+    {"FreqWraparound",
+     {Method::kNotComparable, "the period sweeps 2/3 octave a tick, below 30 Hz or held still: no pitch per window"}},
+    {"NoteOffInstrChange",
+     {Method::kNotComparable, "a steady 132 Hz tone ripples the 10 ms loudness; the recording runs 0.18% slow, "
+                              "so the ripple drifts out of phase"}},
 };
 
 constexpr double kEnvelopePass = 0.95;
