@@ -615,8 +615,10 @@ void Replayer::ExtraFinePorta(Channel& ch, uint8_t param) {
 void Replayer::MultiRetrigTickZero(Channel& ch, uint8_t param) {
   if (param & 0x0F) ch.retrigSpeed = param & 0x0F;
   if (param >> 4) ch.retrigVolume = param >> 4;
-  // On the first tick the original counts too, unless the volume column sets the volume.
-  if (ch.volumeColumn < 0x10 || ch.volumeColumn > 0x50) DoMultiRetrig(ch);
+  // On the first tick the original counts too, unless the volume column sets
+  // a volume other than 0 (it keeps the column's volume less 16 and tests it
+  // for zero).
+  if (ch.volumeColumn <= 0x10 || ch.volumeColumn > 0x50) DoMultiRetrig(ch);
 }
 
 // ---- Effect column, other ticks ----
