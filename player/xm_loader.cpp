@@ -3,6 +3,7 @@
 #include "player/xm_loader.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstring>
 
 #include "player/byte_view.h"
@@ -71,6 +72,7 @@ constexpr size_t kName = 18;
 constexpr size_t kSize = 40;
 constexpr uint8_t kTypeLoopMask = 0x03;
 constexpr uint8_t kType16Bit = 0x10;
+constexpr uint8_t kTypeStereo = 0x20;  // a later tracker's: left frames, then right
 constexpr uint8_t kPackingAdpcm = 0xAD;
 }  // namespace sample_header
 
@@ -97,6 +99,10 @@ bool Fail(std::string* reason, const char* why) {
 struct PendingSample {
   uint32_t byteLength = 0;
   bool adpcm = false;
+  // Stereo samples hold the left channel's deltas, then the right's, from
+  // this offset; both are mixed down to one channel.
+  bool stereo = false;
+  uint32_t rightOffset = 0;
 };
 
 class Loader {
@@ -279,8 +285,13 @@ class Loader {
     sample->is16Bit = (type & kType16Bit) != 0;
     pending->byteLength = length;
     pending->adpcm = header.U8(kPacking) == kPackingAdpcm && !sample->is16Bit;
-    const uint32_t frameBytes = sample->is16Bit ? 2 : 1;
+    // The original tracker has no stereo samples; later trackers count the
+    // length and loop of one in bytes of both channels.
+    pending->stereo = (type & kTypeStereo) != 0 && !pending->adpcm;
+    const uint32_t sampleBytes = sample->is16Bit ? 2 : 1;
+    const uint32_t frameBytes = pending->stereo ? 2 * sampleBytes : sampleBytes;
     uint32_t frames = length / frameBytes;
+    pending->rightOffset = frames * sampleBytes;
     loopStart /= frameBytes;
     loopLength /= frameBytes;
     LoopType loop = LoopType::kNone;
@@ -322,6 +333,27 @@ class Loader {
     return true;
   }
 
+  // Sums the deltas of one channel of `frames` frames stored from `offset`.
+  template <typename T>
+  static void DecodeDeltas(ByteView bytes, size_t offset, int32_t frames, T* out) {
+    T value = 0;
+    for (int32_t i = 0; i < frames; ++i) {
+      const size_t at = offset + static_cast<size_t>(i) * sizeof(T);
+      const T delta = sizeof(T) == 2 ? static_cast<T>(bytes.U16(at)) : static_cast<T>(bytes.S8(at));
+      value = static_cast<T>(value + delta);
+      out[i] = value;
+    }
+  }
+
+  template <typename T>
+  static void DecodePcm(ByteView bytes, const PendingSample& pending, int32_t frames, T* out) {
+    DecodeDeltas(bytes, 0, frames, out);
+    if (!pending.stereo) return;
+    std::vector<T> right(static_cast<size_t>(frames));
+    DecodeDeltas(bytes, pending.rightOffset, frames, right.data());
+    for (int32_t i = 0; i < frames; ++i) out[i] = static_cast<T>((out[i] + right[i]) / 2);
+  }
+
   static void DecodeSample(ByteView bytes, const PendingSample& pending, Sample* sample) {
     int32_t frames = sample->length;
     if (sample->loop != LoopType::kNone) frames = sample->loopEnd();  // nothing after it is heard
@@ -329,11 +361,7 @@ class Loader {
     const size_t total = static_cast<size_t>(frames) + 2 * kSampleGuard;
     if (sample->is16Bit) {
       sample->data16.assign(total, 0);
-      int16_t value = 0;
-      for (int32_t i = 0; i < frames; ++i) {
-        value = static_cast<int16_t>(value + static_cast<int16_t>(bytes.U16(2 * static_cast<size_t>(i))));
-        sample->data16[kSampleGuard + i] = value;
-      }
+      DecodePcm(bytes, pending, frames, sample->data16.data() + kSampleGuard);
     } else {
       sample->data8.assign(total, 0);
       int8_t value = 0;
@@ -345,10 +373,7 @@ class Loader {
           sample->data8[kSampleGuard + i] = value;
         }
       } else {
-        for (int32_t i = 0; i < frames; ++i) {
-          value = static_cast<int8_t>(value + bytes.S8(static_cast<size_t>(i)));
-          sample->data8[kSampleGuard + i] = value;
-        }
+        DecodePcm(bytes, pending, frames, sample->data8.data() + kSampleGuard);
       }
     }
     FillSampleGuards(sample);

@@ -76,6 +76,64 @@ TEST(XmLoader, ReadsEveryLayoutTheSame) {
   }
 }
 
+// Samples of later trackers: stereo (mixed down to one channel) and
+// ADPCM-packed, each followed by a plain sample that must still be found.
+XmBuilder LaterTrackerSamples() {
+  XmBuilder b;
+  b.AddPattern(1);
+  xm_test::BuiltInstrument stereo8;
+  stereo8.sample.frames = {0x1000, 0x2000, -0x4000, 0x7F00};
+  stereo8.sample.right = {0x3000, 0, -0x4000, -0x8000};
+  stereo8.sample.loopType = 1;
+  stereo8.sample.loopStart = 1;
+  stereo8.sample.loopLength = 2;
+  xm_test::BuiltInstrument stereo16;
+  stereo16.sample.is16Bit = true;
+  stereo16.sample.frames = {1000, -2000, 32767};
+  stereo16.sample.right = {3000, 2000, 32767};
+  xm_test::BuiltInstrument adpcm;
+  adpcm.sample.adpcm = true;
+  adpcm.sample.frames = {0x0100, 0x0300, 0x0300, -0x0500, 0x7F00};
+  xm_test::BuiltInstrument plain;
+  plain.sample.frames = {0x0A00, 0x0B00};
+  b.instruments = {stereo8, stereo16, adpcm, plain};
+  return b;
+}
+
+TEST(XmLoader, ReadsStereoAndAdpcmSamples) {
+  std::vector<uint8_t> bytes = LaterTrackerSamples().Build();
+  std::string reason;
+  auto m = xm::LoadModule(bytes.data(), bytes.size(), &reason);
+  ASSERT_TRUE(m) << reason;
+  ASSERT_EQ(m->instruments.size(), 4u);
+  struct Expected {
+    const char* what;
+    std::vector<int> frames;
+    int loopStart, loopLength;
+  };
+  const Expected expected[] = {
+      {"8-bit stereo, loop counted over both channels", {0x20, 0x10, -0x40}, 1, 2},
+      {"16-bit stereo", {2000, 0, 32767}, 0, 0},
+      {"ADPCM", {1, 3, 3, -5, 127}, 0, 0},
+      {"plain sample after them", {10, 11}, 0, 0},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    const xm::Sample& s = m->instruments[i].samples.at(0);
+    const Expected& e = expected[i];
+    std::vector<int> frames;
+    for (int32_t f = 0; f < s.length; ++f)
+      frames.push_back(s.is16Bit ? static_cast<const int16_t*>(s.frames())[f]
+                                 : static_cast<const int8_t*>(s.frames())[f]);
+    EXPECT_EQ(frames, e.frames) << e.what;
+    EXPECT_EQ(s.loopStart, e.loopStart) << e.what;
+    EXPECT_EQ(s.loopLength, e.loopLength) << e.what;
+  }
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + size);
+    EXPECT_FALSE(xm::LoadModule(cut.data(), cut.size(), &reason)) << "size " << size;
+  }
+}
+
 TEST(XmLoader, RejectsEveryTruncation) {
   std::vector<uint8_t> bytes = TwoInstrumentSong().Build();
   for (size_t size = 0; size < bytes.size(); ++size) {

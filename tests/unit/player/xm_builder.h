@@ -2,6 +2,7 @@
 // Builds small XM files in memory for tests: a header, patterns given cell
 // by cell, and instruments with one sample each.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -14,6 +15,12 @@ namespace xm_test {
 struct BuiltSample {
   std::vector<int16_t> frames;  // stored 8-bit (value >> 8) unless is16Bit
   bool is16Bit = false;
+  // Non-empty: a stereo sample (type bit 5) with these right-channel frames,
+  // as long as `frames`; lengths and loop points then count both channels.
+  std::vector<int16_t> right;
+  // 8-bit frames stored as 4-bit indexes into a table of 16 deltas (sample
+  // "reserved" byte 0xAD); the frames may hold at most 16 different deltas.
+  bool adpcm = false;
   uint8_t loopType = 0;  // 0 none, 1 forward, 2 ping-pong
   uint32_t loopStart = 0, loopLength = 0;
   uint8_t volume = 64;
@@ -156,30 +163,57 @@ class XmBuilder {
     U16(b, ins.fadeout);
     for (int i = 0; i < 22; ++i) b.push_back(0);  // reserved, to 263 bytes
     const BuiltSample& s = ins.sample;
-    const uint32_t width = s.is16Bit ? 2 : 1;
+    const uint32_t width = (s.is16Bit ? 2 : 1) * (s.right.empty() || s.adpcm ? 1 : 2);
     U32(b, static_cast<uint32_t>(s.frames.size()) * width);
     U32(b, s.loopStart * width);
     U32(b, s.loopLength * width);
     b.push_back(s.volume);
     b.push_back(static_cast<uint8_t>(s.finetune));
-    b.push_back(static_cast<uint8_t>(s.loopType | (s.is16Bit ? 0x10 : 0)));
+    b.push_back(static_cast<uint8_t>(s.loopType | (s.is16Bit ? 0x10 : 0) | (s.right.empty() ? 0 : 0x20)));
     b.push_back(s.panning);
     b.push_back(static_cast<uint8_t>(s.relativeNote));
-    b.push_back(0);
+    b.push_back(s.adpcm ? 0xAD : 0);
     Text(b, "sample", 22);
   }
 
   static void SampleData(std::vector<uint8_t>& b, const BuiltSample& s) {
+    if (s.adpcm) {
+      AdpcmData(b, s.frames);
+      return;
+    }
+    Deltas(b, s.frames, s.is16Bit);
+    if (!s.right.empty()) Deltas(b, s.right, s.is16Bit);
+  }
+
+  static void Deltas(std::vector<uint8_t>& b, const std::vector<int16_t>& frames, bool is16Bit) {
     int32_t previous = 0;
-    for (int16_t v : s.frames) {
-      int32_t value = s.is16Bit ? v : (v >> 8);
+    for (int16_t v : frames) {
+      int32_t value = is16Bit ? v : (v >> 8);
       int32_t delta = value - previous;
       previous = value;
-      if (s.is16Bit)
+      if (is16Bit)
         U16(b, static_cast<uint16_t>(delta));
       else
         b.push_back(static_cast<uint8_t>(delta));
     }
+  }
+
+  static void AdpcmData(std::vector<uint8_t>& b, const std::vector<int16_t>& frames) {
+    std::vector<int8_t> table;
+    std::vector<uint8_t> indexes;
+    int8_t previous = 0;
+    for (int16_t v : frames) {
+      const int8_t value = static_cast<int8_t>(v >> 8);
+      const int8_t delta = static_cast<int8_t>(value - previous);
+      previous = value;
+      size_t at = std::find(table.begin(), table.end(), delta) - table.begin();
+      if (at == table.size()) table.push_back(delta);
+      indexes.push_back(static_cast<uint8_t>(at & 0x0F));  // more than 16 deltas cannot be stored
+    }
+    table.resize(16, 0);
+    for (int8_t t : table) b.push_back(static_cast<uint8_t>(t));
+    for (size_t i = 0; i < indexes.size(); i += 2)
+      b.push_back(static_cast<uint8_t>(indexes[i] | (i + 1 < indexes.size() ? indexes[i + 1] << 4 : 0)));
   }
 };
 
