@@ -156,4 +156,41 @@ TEST(XmEffects, TickByTick) {
   }
 }
 
+// Gxx in the middle channel of three, notes on both sides: the channel read
+// before it plays the row's first tick at the old global volume, the channel
+// after it at the new one (the tracker's recording shows a note left of a
+// G40 silent on that tick, and a note left of a G00 still sounding).
+TEST(XmEffects, GlobalVolumeReachesEarlierChannelsOnTheSecondTick) {
+  xm_test::XmBuilder b;
+  b.channels = 3;
+  b.speed = 2;
+  b.AddPattern(3);
+  const uint8_t kG = 0x10;
+  for (int row = 0; row < 3; ++row) {
+    b.At(0, row, 0) = NoteCell(kC4);
+    b.At(0, row, 2) = NoteCell(kC4);
+  }
+  b.At(0, 0, 1) = Effect(kG, 0x00);
+  b.At(0, 1, 1) = Effect(kG, 0x40);
+  b.At(0, 2, 1) = Effect(kG, 0x20);
+  xm_test::BuiltInstrument ins;
+  ins.sample.frames.assign(32, 0x2000);
+  ins.sample.loopType = 1;
+  ins.sample.loopLength = 32;
+  b.instruments = {ins};
+  std::vector<uint8_t> bytes = b.Build();
+  std::string reason;
+  auto module = xm::LoadModule(bytes.data(), bytes.size(), &reason);
+  ASSERT_TRUE(module) << reason;
+  xm::Replayer replayer(*module);
+  std::vector<int> before, after;
+  for (int t = 0; t < 6; ++t) {
+    ASSERT_TRUE(replayer.Tick(nullptr, 0));
+    before.push_back(static_cast<int>(replayer.channel(0).finalVolume * 64 + 0.5f));
+    after.push_back(static_cast<int>(replayer.channel(2).finalVolume * 64 + 0.5f));
+  }
+  EXPECT_EQ(before, (std::vector<int>{64, 0, 0, 64, 64, 32}));
+  EXPECT_EQ(after, (std::vector<int>{0, 0, 64, 64, 32, 32}));
+}
+
 }  // namespace

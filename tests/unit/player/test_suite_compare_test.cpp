@@ -68,6 +68,9 @@ const std::map<std::string, Rule> kRules = {
     // The recording is not usable as the tracker's behaviour.
     {"PatLoop-Nested", {Method::kNotComparable, "the tracker plays it differently every time"}},
     {"PatternDelays", {Method::kNotComparable, "second pattern uses an effect the tracker lacks"}},
+    {"GlobalVolume",
+     {Method::kNotComparable, "the Gxx sit on the recording's own channel: G00 rows mute the recording "
+                              "while channels read before the Gxx still play their first tick"}},
     // The measure does not hold for what these play.
     {"FreqWraparound",
      {Method::kNotComparable, "the period sweeps 2/3 octave a tick, below 30 Hz or held still: no pitch per window"}},
