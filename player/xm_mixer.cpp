@@ -84,61 +84,61 @@ void MixRun(const T* data, int64_t& pos, int64_t step, const float* cubic, float
 }
 
 #if defined(__SSE2__)
-// Linear interpolation four output frames at a time; returns the frames mixed
-// (a multiple of four), the caller mixes the rest one by one. The four
-// positions advance together in 64-bit lanes, each frame's two taps come in
-// one load, and fraction, interpolation and gains are worked out for the four
-// at once. The arithmetic is the one-frame loop's, operation for operation,
-// so the output is identical to it (about three times faster: the one-frame
-// loop waits on each frame's conversions in turn).
-template <typename T, bool kRamp>
-int MixLinearBlocks(const T* data, int64_t& pos, int64_t step, float* out, int count, float& left,
-                    float& right, float deltaLeft, float deltaRight) {
+// No or linear interpolation four output frames at a time; returns the frames
+// mixed (a multiple of four), the caller mixes the rest one by one. Each
+// frame's taps come in one load, and fraction, interpolation and gains are
+// worked out for the four frames at once. The arithmetic is the one-frame
+// loop's, operation for operation, so the output is identical to it, only
+// faster: the one-frame loop converts and multiplies each frame in turn.
+template <typename T, Interpolation kMode, bool kRamp>
+int MixBlocks(const T* data, int64_t& pos, int64_t step, float* out, int count, float& left, float& right,
+              float deltaLeft, float deltaRight) {
+  static_assert(kMode != Interpolation::kCubic, "cubic has its own loop");
   const int blocks = count / 4;
   if (blocks == 0) return 0;
-  __m128i pos01 = _mm_set_epi64x(pos + step, pos);  // frames 0 and 1 of the block, 32.32
-  __m128i pos23 = _mm_set_epi64x(pos + 3 * step, pos + 2 * step);
-  const __m128i step4 = _mm_set1_epi64x(4 * step);
+  // Whole frames come from the scalar position; the four fractions (the low
+  // 32 bits of the positions) sit in one register, four steps on a block.
+  int64_t p = pos;
+  const int64_t step2 = 2 * step, step3 = 3 * step, step4 = 4 * step;
+  __m128i frac = _mm_setr_epi32(static_cast<int32_t>(p), static_cast<int32_t>(p + step),
+                                static_cast<int32_t>(p + step2), static_cast<int32_t>(p + step3));
+  const __m128i fracStep = _mm_set1_epi32(static_cast<int32_t>(step4));
   const __m128i low16 = _mm_set1_epi32(0xFFFF);
   const __m128 fracScale = _mm_set1_ps(1.0f / 4294967296.0f);
-  __m128 gain = _mm_setr_ps(left, right, 0, 0);  // frame 0's in the low half
+  __m128 gain = _mm_setr_ps(left, right, 0, 0);  // the next frame's, in the low half
   const __m128 delta = _mm_setr_ps(deltaLeft, deltaRight, 0, 0);
   __m128 gain01 = _mm_setr_ps(left, right, left, right), gain23 = gain01;
-  for (int b = 0; b < blocks; ++b, out += 8) {
-    // Whole frames (high halves) and fractions (low halves) of the four positions.
-    const __m128 halves01 = _mm_castsi128_ps(pos01), halves23 = _mm_castsi128_ps(pos23);
-    const __m128i index = _mm_castps_si128(_mm_shuffle_ps(halves01, halves23, _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m128i frac = _mm_castps_si128(_mm_shuffle_ps(halves01, halves23, _MM_SHUFFLE(2, 0, 2, 0)));
-    pos01 = _mm_add_epi64(pos01, step4);
-    pos23 = _mm_add_epi64(pos23, step4);
-
-    // Each frame's pair s[0], s[1] in one 32-bit lane, s[0] in the low bits.
-    const T* s0 = data + _mm_cvtsi128_si32(index);
-    const T* s1 = data + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1));
-    const T* s2 = data + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2));
-    const T* s3 = data + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3));
-    __m128i first, second;
-    if (sizeof(T) == 2) {
-      int32_t p0, p1, p2, p3;
-      std::memcpy(&p0, s0, 4), std::memcpy(&p1, s1, 4), std::memcpy(&p2, s2, 4), std::memcpy(&p3, s3, 4);
-      const __m128i pairs = _mm_setr_epi32(p0, p1, p2, p3);
-      first = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
-      second = _mm_srai_epi32(pairs, 16);
+  for (int b = 0; b < blocks; ++b, out += 8, p += step4) {
+    const T* s0 = data + static_cast<int32_t>(p >> 32);
+    const T* s1 = data + static_cast<int32_t>((p + step) >> 32);
+    const T* s2 = data + static_cast<int32_t>((p + step2) >> 32);
+    const T* s3 = data + static_cast<int32_t>((p + step3) >> 32);
+    __m128 v;
+    if (kMode == Interpolation::kNone) {
+      v = _mm_cvtepi32_ps(_mm_setr_epi32(*s0, *s1, *s2, *s3));
     } else {
-      uint16_t p0, p1, p2, p3;
-      std::memcpy(&p0, s0, 2), std::memcpy(&p1, s1, 2), std::memcpy(&p2, s2, 2), std::memcpy(&p3, s3, 2);
-      const __m128i pairs = _mm_setr_epi32(p0, p1, p2, p3);
-      first = _mm_srai_epi32(_mm_slli_epi32(pairs, 24), 24);
-      second = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 24);
+      // Each frame's s[0] and s[1] in one 32-bit lane, s[0] in the low bits.
+      __m128i first, second;
+      if (sizeof(T) == 2) {
+        int32_t p0, p1, p2, p3;
+        std::memcpy(&p0, s0, 4), std::memcpy(&p1, s1, 4), std::memcpy(&p2, s2, 4), std::memcpy(&p3, s3, 4);
+        const __m128i pairs = _mm_setr_epi32(p0, p1, p2, p3);
+        first = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+        second = _mm_srai_epi32(pairs, 16);
+      } else {
+        uint16_t p0, p1, p2, p3;
+        std::memcpy(&p0, s0, 2), std::memcpy(&p1, s1, 2), std::memcpy(&p2, s2, 2), std::memcpy(&p3, s3, 2);
+        const __m128i pairs = _mm_setr_epi32(p0, p1, p2, p3);
+        first = _mm_srai_epi32(_mm_slli_epi32(pairs, 24), 24);
+        second = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 24);
+      }
+      // The fraction rounded to float as a scalar conversion rounds it: both
+      // 16-bit halves convert exactly and their sum is rounded once.
+      const __m128 fracHigh = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(frac, 16)), _mm_set1_ps(65536.0f));
+      const __m128 f = _mm_mul_ps(_mm_add_ps(fracHigh, _mm_cvtepi32_ps(_mm_and_si128(frac, low16))), fracScale);
+      frac = _mm_add_epi32(frac, fracStep);
+      v = _mm_add_ps(_mm_cvtepi32_ps(first), _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(second, first)), f));
     }
-
-    // The fraction rounded to float exactly as a scalar conversion does: both
-    // 16-bit halves convert exactly, their sum is rounded once.
-    const __m128 fracHigh = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(frac, 16)), _mm_set1_ps(65536.0f));
-    const __m128 f = _mm_mul_ps(_mm_add_ps(fracHigh, _mm_cvtepi32_ps(_mm_and_si128(frac, low16))), fracScale);
-    const __m128 v = _mm_add_ps(_mm_cvtepi32_ps(first),
-                                _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(second, first)), f));
-
     if (kRamp) {
       // One addition per frame, in order, as the one-frame loop ramps.
       const __m128 gain1 = _mm_add_ps(gain, delta), gain2 = _mm_add_ps(gain1, delta);
@@ -147,10 +147,11 @@ int MixLinearBlocks(const T* data, int64_t& pos, int64_t step, float* out, int c
       gain23 = _mm_movelh_ps(gain2, gain3);
       gain = _mm_add_ps(gain3, delta);
     }
+    // Frames 0 and 1 as (v0 v0 v1 v1) times (left right left right), then 2 and 3.
     _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(_mm_unpacklo_ps(v, v), gain01)));
     _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(v, v), gain23)));
   }
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&pos), pos01);
+  pos = p;
   if (kRamp) {
     alignas(16) float g[4];
     _mm_store_ps(g, gain);
@@ -161,24 +162,30 @@ int MixLinearBlocks(const T* data, int64_t& pos, int64_t step, float* out, int c
 }
 #endif
 
+// Mixes with `kMode`: four frames at a time where SSE2 is there, the rest one by one.
+template <typename T, Interpolation kMode, bool kRamp>
+void MixRunAs(const T* data, int64_t& pos, int64_t step, const float* cubic, float* out, int count,
+              float& left, float& right, float dl, float dr) {
+  int done = 0;
+#if defined(__SSE2__)
+  if constexpr (kMode != Interpolation::kCubic)
+    done = MixBlocks<T, kMode, kRamp>(data, pos, step, out, count, left, right, dl, dr);
+#endif
+  MixRun<T, kMode, kRamp>(data, pos, step, cubic, out + 2 * done, count - done, left, right, dl, dr);
+}
+
 template <typename T, bool kRamp>
 void MixRunWith(Interpolation mode, const T* data, int64_t& pos, int64_t step, const float* cubic,
                 float* out, int count, float& left, float& right, float dl, float dr) {
   switch (mode) {
     case Interpolation::kNone:
-      MixRun<T, Interpolation::kNone, kRamp>(data, pos, step, cubic, out, count, left, right, dl, dr);
+      MixRunAs<T, Interpolation::kNone, kRamp>(data, pos, step, cubic, out, count, left, right, dl, dr);
       break;
-    case Interpolation::kLinear: {
-      int done = 0;
-#if defined(__SSE2__)
-      done = MixLinearBlocks<T, kRamp>(data, pos, step, out, count, left, right, dl, dr);
-#endif
-      MixRun<T, Interpolation::kLinear, kRamp>(data, pos, step, cubic, out + 2 * done, count - done, left,
-                                               right, dl, dr);
+    case Interpolation::kLinear:
+      MixRunAs<T, Interpolation::kLinear, kRamp>(data, pos, step, cubic, out, count, left, right, dl, dr);
       break;
-    }
     default:
-      MixRun<T, Interpolation::kCubic, kRamp>(data, pos, step, cubic, out, count, left, right, dl, dr);
+      MixRunAs<T, Interpolation::kCubic, kRamp>(data, pos, step, cubic, out, count, left, right, dl, dr);
       break;
   }
 }
