@@ -135,7 +135,8 @@ int MixBlocks(const T* data, int64_t& pos, int64_t step, float* out, int count, 
       // The fraction rounded to float as a scalar conversion rounds it: both
       // 16-bit halves convert exactly and their sum is rounded once.
       const __m128 fracHigh = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(frac, 16)), _mm_set1_ps(65536.0f));
-      const __m128 f = _mm_mul_ps(_mm_add_ps(fracHigh, _mm_cvtepi32_ps(_mm_and_si128(frac, low16))), fracScale);
+      const __m128 fracLow = _mm_cvtepi32_ps(_mm_and_si128(frac, low16));
+      const __m128 f = _mm_mul_ps(_mm_add_ps(fracHigh, fracLow), fracScale);
       frac = _mm_add_epi32(frac, fracStep);
       v = _mm_add_ps(_mm_cvtepi32_ps(first), _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(second, first)), f));
     }
