@@ -84,21 +84,22 @@ TEST(XmMixer, RampsNoteStartsCutsAndVolumeJumps) {
 // Both builds (native and 32-bit Windows) must render a song to the same
 // bytes: the figures below are checked in each, so a build whose arithmetic
 // drifts (excess precision, a fused multiply-add, a different libm result for
-// the linear frequency table or vibrato) fails here. After a deliberate change
-// of the output, check that both builds print the same new figure and write it here.
+// the linear frequency table or the vibrato table) fails here. After a
+// deliberate change of the output, check that both builds print the same new
+// figures and write them here.
 TEST(XmMixer, EveryBuildRendersTheSameBytes) {
   xm_test::XmBuilder b;
   b.channels = 4;
   b.tempo = 150;
   b.AddPattern(32);
+  // Plain notes, volumes and panning from the volume column, key-offs,
+  // envelopes and auto-vibrato: the effect column is left to the effect tests.
   for (int row = 0; row < 32; row += 2) {
     const uint8_t note = static_cast<uint8_t>(25 + (row * 7) % 60);
-    b.At(0, row, row % 4) = NoteCell(note, static_cast<uint8_t>(1 + row % 3), 0x10 + row, 0x4, 0x86);
-    b.At(0, row + 1, (row + 2) % 4) = NoteCell(0, 0, 0xC0 + row % 16, 0xA, 0x03);
+    b.At(0, row, row % 4) = NoteCell(note, static_cast<uint8_t>(1 + row % 3), 0x10 + row);
+    b.At(0, row + 1, (row + 2) % 4) = NoteCell(0, 0, 0xC0 + row % 16);
   }
-  b.At(0, 8, 1) = NoteCell(97);                        // key-off
-  b.At(0, 12, 2) = NoteCell(61, 2, 0, 0x3, 0x20);      // tone portamento
-  b.At(0, 20, 3) = NoteCell(73, 3, 0, 0x8, 0x10);      // hard left
+  b.At(0, 9, 0) = NoteCell(97);  // key-off
   uint32_t state = 99;
   auto noise = [&state](int frames) {
     std::vector<int16_t> v;
@@ -128,9 +129,9 @@ TEST(XmMixer, EveryBuildRendersTheSameBytes) {
     xm::Interpolation mode;
     uint64_t hash;
   };
-  const Case cases[] = {{xm::Interpolation::kNone, 14413458812426893975ull},
-                        {xm::Interpolation::kLinear, 8396042725176356940ull},
-                        {xm::Interpolation::kCubic, 34730147377714573ull}};
+  const Case cases[] = {{xm::Interpolation::kNone, 13013253076898674692ull},
+                        {xm::Interpolation::kLinear, 398661994054004716ull},
+                        {xm::Interpolation::kCubic, 8499661494584719808ull}};
   for (const Case& c : cases) {
     const std::vector<int16_t> out = Render(b, c.mode, 44100 * 5);
     const auto loud = std::count_if(out.begin(), out.end(), [](int16_t v) { return std::abs(v) > 1000; });
