@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kPeriodCount = 1936;  // 10 octaves of 12 notes, 16 finetune steps
 constexpr uint16_t kMaxPeriod = 32000 - 1;
+constexpr int kLinearSplit = 12 * 768;  // linear periods: 768 a octave, C-4 is 4608
 // Transposed notes (from C-0 = 0) the original plays: B-(-1) to A#9.
 constexpr int kLowestFinalNote = -1, kHighestFinalNote = 10 * 12 - 2;
 
@@ -51,12 +52,15 @@ void ClampPeriodDown(Channel& ch) {
 double PeriodToFrequency(uint16_t period, bool linear) {
   if (period == 0) return 0;
   if (linear) {
-    // The original splits (9983 - period), taken as 16 bits, into an octave
-    // and a step within it; periods past 9983 wrap round to other octaves.
-    const uint32_t inverse = static_cast<uint16_t>(9983 - period);
+    // The original splits (12 * 768 - period), taken as 16 bits, into an
+    // octave and a step within it and shifts by (14 - octave) & 31, so a
+    // period past 9216 wraps round to other octaves: most of them hold the
+    // sample still, some play it very fast (the tracker's recording of
+    // FreqWraparound freezes from period 9303 on, and races at 14336).
+    const uint32_t inverse = static_cast<uint16_t>(kLinearSplit - period);
     const int octave = static_cast<int>(inverse / 768), step = static_cast<int>(inverse % 768);
     const int shift = (14 - octave) & 31;
-    return 8363.0 * std::exp2(step / 768.0 + (14.0 - 5375.0 / 768.0) - shift);
+    return 8363.0 * std::exp2((step - (kLinearSplit - 4608)) / 768.0 + 14 - shift);
   }
   return 8363.0 * 1712.0 / period;
 }

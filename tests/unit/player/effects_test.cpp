@@ -156,6 +156,29 @@ TEST(XmEffects, TickByTick) {
   }
 }
 
+// Linear periods slid far past the lowest note wrap round the tracker's
+// octave split: most hold the sample still, some play it very fast.
+TEST(XmEffects, LinearPeriodsPastTheLowestOctaveWrapRound) {
+  struct Case {
+    uint16_t period;
+    double low, high;  // Hz
+  };
+  const Case cases[] = {
+      {4608, 8363, 8363},          // C-4
+      {9216, 130.6, 130.7},        // the last period of the lowest octave
+      {9303, 0, 1},                // held still
+      {13824, 0, 1},
+      {14336, 100000, 1e9},        // wrapped round to the highest octave
+      {62599, 0, 1},
+      {63619, 100000, 1e9},
+  };
+  for (const Case& c : cases) {
+    const double f = xm::PeriodToFrequency(c.period, true);
+    EXPECT_GE(f, c.low) << c.period;
+    EXPECT_LE(f, c.high) << c.period;
+  }
+}
+
 // Gxx in the middle channel of three, notes on both sides: the channel read
 // before it plays the row's first tick at the old global volume, the channel
 // after it at the new one (the tracker's recording shows a note left of a

@@ -72,8 +72,6 @@ const std::map<std::string, Rule> kRules = {
      {Method::kNotComparable, "the Gxx sit on the recording's own channel: G00 rows mute the recording "
                               "while channels read before the Gxx still play their first tick"}},
     // The measure does not hold for what these play.
-    {"FreqWraparound",
-     {Method::kNotComparable, "the period sweeps 2/3 octave a tick, below 30 Hz or held still: no pitch per window"}},
     {"NoteOffInstrChange",
      {Method::kNotComparable, "a steady 132 Hz tone ripples the 10 ms loudness; the recording runs 0.18% slow, "
                               "so the ripple drifts out of phase"}},
