@@ -54,17 +54,44 @@ uint64_t PlayPosition::Update(uint32_t raw) {
   return Frames();
 }
 
-void ReportedLead::Start(uint64_t startMicroseconds) {
+void HeardPosition::Start(uint64_t startMicroseconds) {
   start_ = startMicroseconds;
   lead_ = UINT64_MAX;
+  first_ = count_ = 0;
 }
 
-uint64_t ReportedLead::Correct(uint64_t reported, uint64_t nowMicroseconds) {
+int64_t HeardPosition::ClockFrames(uint64_t microseconds) const {
+  const uint64_t elapsed = microseconds > start_ ? microseconds - start_ : 0;
+  return static_cast<int64_t>(elapsed / 1000000 * static_cast<uint64_t>(rate_) +
+                              elapsed % 1000000 * static_cast<uint64_t>(rate_) / 1000000);
+}
+
+uint64_t HeardPosition::Update(uint64_t reported, uint64_t nowMicroseconds) {
   const uint64_t elapsed = nowMicroseconds > start_ ? nowMicroseconds - start_ : 0;
-  const uint64_t possible = elapsed * static_cast<uint64_t>(rate_) / 1000000;
-  if (elapsed < kSettleMicroseconds) return std::min(reported, possible);
-  lead_ = std::min(lead_, reported > possible ? reported - possible : 0);
-  return reported - lead_;
+  const uint64_t possible = static_cast<uint64_t>(ClockFrames(nowMicroseconds));
+  uint64_t heard;
+  if (elapsed < kSettleMicroseconds) {
+    heard = std::min(reported, possible);
+  } else {
+    if (elapsed < kCalibratedMicroseconds || lead_ == UINT64_MAX) {
+      lead_ = std::min(lead_, reported > possible ? reported - possible : 0);
+    }
+    heard = reported > lead_ ? reported - lead_ : 0;
+  }
+
+  // Keep this reading's bound, dropping those it makes useless and those too old.
+  const Bound bound{nowMicroseconds, static_cast<int64_t>(heard) - ClockFrames(nowMicroseconds)};
+  while (count_ > 0 && bounds_[(first_ + count_ - 1) % kMaxBounds].offset >= bound.offset) --count_;
+  while (count_ > 0 && (count_ == kMaxBounds ||
+                        bounds_[first_].microseconds + kSmoothingMicroseconds < nowMicroseconds)) {
+    first_ = (first_ + 1) % kMaxBounds;
+    --count_;
+  }
+  bounds_[(first_ + count_) % kMaxBounds] = bound;
+  ++count_;
+
+  const int64_t smallest = bounds_[first_].offset + ClockFrames(nowMicroseconds);
+  return smallest > 0 ? static_cast<uint64_t>(smallest) : 0;
 }
 
 }  // namespace xm

@@ -80,32 +80,55 @@ class PlayPosition {
   uint64_t units_ = 0;
 };
 
+// Where the listener is, from the device's play position readings and our
+// own clock.
+//
 // A device cannot have played more than the time since its first buffer was
-// queued allows. Some report audio they have merely handed on as played (Wine
-// over PulseAudio counts what the sound server accepted, some 90 ms ahead of
-// the speaker). While the stream settles, reports are bounded by that clock;
-// from then on the smallest excess of a report over the bound seen so far is
-// taken as how far ahead the device reports, and taken off. The excess only
-// underestimates the true lead (by the stream's start-up delay, by underruns,
-// by a device clock slower than ours), so a hit is at worst reported early,
-// as without the correction; a device that reports honestly gets none.
-class ReportedLead {
+// queued allows, yet some report more: Wine 8 over PulseAudio runs a clock of
+// its own from the start of the stream, some 90 ms ahead of the sound. While
+// the stream settles, readings are bounded by our clock; then, until
+// kCalibratedMicroseconds, the smallest excess of a reading over that bound is
+// taken as the device's lead, and from then on the lead is kept. (Measured
+// later, an underrun would count as a smaller lead: the device stops while our
+// clock goes on. Kept, a stall of the device stalls the estimate with it.) The
+// excess can only underestimate the lead (by a late start of the sound, for
+// one), so a hit may still come early, never late; an honest device gets none.
+//
+// Readings also move in steps (Wine's every 10 ms), which would fire a hit up
+// to a step early. Since the device plays on at `rate`, each recent reading
+// bounds the position now by itself plus the time since; the smallest of those
+// bounds over the last kSmoothingMicroseconds is the estimate.
+class HeardPosition {
  public:
   static constexpr uint64_t kSettleMicroseconds = 500000;
+  static constexpr uint64_t kCalibratedMicroseconds = 2500000;
+  static constexpr uint64_t kSmoothingMicroseconds = 100000;
 
-  explicit ReportedLead(int rate) : rate_(rate) {}
+  explicit HeardPosition(int rate) : rate_(rate) {}
 
-  // The first buffer was queued at `startMicroseconds`; forgets the estimate.
+  // The first buffer was queued at `startMicroseconds`; forgets everything.
   void Start(uint64_t startMicroseconds);
-  // `reported` frames played, read before the clock said `nowMicroseconds`.
-  // Returns the frames that can really have been played.
-  uint64_t Correct(uint64_t reported, uint64_t nowMicroseconds);
+  // `reported` frames played, read before the clock said `nowMicroseconds`
+  // (never earlier than the previous call's). Returns the frames heard.
+  uint64_t Update(uint64_t reported, uint64_t nowMicroseconds);
   uint64_t LeadFrames() const { return lead_ == UINT64_MAX ? 0 : lead_; }
 
  private:
+  struct Bound {
+    uint64_t microseconds;  // when it was read
+    int64_t offset;         // heard frames then, less our clock in frames
+  };
+  static constexpr int kMaxBounds = 64;
+
+  int64_t ClockFrames(uint64_t microseconds) const;
+
   int rate_;
   uint64_t start_ = 0;
   uint64_t lead_ = UINT64_MAX;  // none measured yet
+  // Readings whose bound may still be the smallest: oldest first, offsets
+  // increasing (a reading with a smaller offset makes older ones useless).
+  Bound bounds_[kMaxBounds];
+  int first_ = 0, count_ = 0;
 };
 
 }  // namespace xm

@@ -54,7 +54,7 @@ bool WaveOutPlayback::Open(int device, int rate) {
     return false;
   }
   rate_ = rate;
-  reportedLead_ = xm::ReportedLead(rate);
+  heard_ = xm::HeardPosition(rate);
 
   audio_.assign(static_cast<size_t>(kBuffers) * kBufferFrames * 2, 0);
   for (int i = 0; i < kBuffers; ++i) {
@@ -64,6 +64,23 @@ bool WaveOutPlayback::Open(int device, int rate) {
     header.dwBufferLength = kBufferFrames * 4;
     if (waveOutPrepareHeader(device_, &header, sizeof header) != MMSYSERR_NOERROR) return false;
   }
+  // Silence to get the stream going; Run restarts it for the song.
+  warmUpStart_ = NowMicroseconds();
+  for (WAVEHDR& header : headers_) {
+    if (waveOutWrite(device_, &header, sizeof header) == MMSYSERR_NOERROR) warmingUp_ = true;
+  }
+  return true;
+}
+
+bool WaveOutPlayback::FinishWarmUp() {
+  if (!warmingUp_) return true;
+  const uint64_t since = NowMicroseconds() - warmUpStart_;
+  if (since < kWarmUpMicroseconds) {
+    const DWORD ms = static_cast<DWORD>((kWarmUpMicroseconds - since + 999) / 1000);
+    if (WaitForSingleObject(stopRequest_, ms) == WAIT_OBJECT_0) return false;
+  }
+  waveOutReset(device_);  // every buffer comes back done
+  warmingUp_ = false;
   return true;
 }
 
@@ -131,9 +148,13 @@ void WaveOutPlayback::Run() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
   timeBeginPeriod(1);  // waits of about a millisecond, for callbacks on time
 
+  if (!FinishWarmUp()) {
+    timeEndPeriod(1);
+    return;
+  }
   bool queued[kBuffers] = {};
   int next = 0;  // buffers come back in the order they were written
-  reportedLead_.Start(NowMicroseconds());
+  heard_.Start(NowMicroseconds());
   for (int i = 0; i < kBuffers && !songEnded_; ++i) queued[i] = FillAndWrite(&headers_[i]);
 
   while (!stopping_) {
@@ -181,9 +202,9 @@ uint64_t WaveOutPlayback::PlayedFrames() {
     }
     const uint32_t raw = time.wType == TIME_BYTES ? time.u.cb : time.u.sample;
     const uint64_t reported = std::min(position_.Update(raw), renderedFrames_);
-    return reportedLead_.Correct(reported, NowMicroseconds());
+    return heard_.Update(reported, NowMicroseconds());
   }
-  return reportedLead_.Correct(framesFromDoneBuffers_, NowMicroseconds());
+  return heard_.Update(framesFromDoneBuffers_, NowMicroseconds());
 }
 
 DWORD WaveOutPlayback::MillisecondsToNextHit(uint64_t played) {

@@ -18,14 +18,21 @@ class WaveOutPlayback : private xm::PlayerEvents {
  public:
   static const int kBuffers = 8;
   static const int kBufferFrames = 1024;  // 23 ms at 44.1 kHz; 186 ms queued in all
+  // The first start of a stream under Wine over PulseAudio is heard anywhere
+  // from at once to some 120 ms late, and nothing we can read tells which;
+  // a stream that has already run starts within a few milliseconds. So Open
+  // plays silence, and the song starts no sooner than this after it, on a
+  // restarted stream.
+  static const uint64_t kWarmUpMicroseconds = 300000;
 
   WaveOutPlayback() { InitializeCriticalSection(&lock_); }
   ~WaveOutPlayback();
   WaveOutPlayback(const WaveOutPlayback&) = delete;
   WaveOutPlayback& operator=(const WaveOutPlayback&) = delete;
 
-  // Opens output device `device` (-1: the default one) at `rate`. False when
-  // there is no such device or it refuses the format.
+  // Opens output device `device` (-1: the default one) at `rate` and starts
+  // it on silence (see kWarmUpMicroseconds). False when there is no such
+  // device or it refuses the format.
   bool Open(int device, int rate);
   int Rate() const { return rate_; }
 
@@ -58,6 +65,7 @@ class WaveOutPlayback : private xm::PlayerEvents {
 
   static DWORD WINAPI ThreadMain(void* self);
   void Run();
+  bool FinishWarmUp();
   bool FillAndWrite(WAVEHDR* header);
   uint64_t PlayedFrames();
   DWORD MillisecondsToNextHit(uint64_t played);
@@ -70,6 +78,8 @@ class WaveOutPlayback : private xm::PlayerEvents {
   HANDLE thread_ = nullptr;
   DWORD threadId_ = 0;
   int rate_ = 44100;
+  bool warmingUp_ = false;
+  uint64_t warmUpStart_ = 0;
 
   std::unique_ptr<xm::Player> player_;
   bool songEnded_ = false;
@@ -85,7 +95,7 @@ class WaveOutPlayback : private xm::PlayerEvents {
   uint32_t positionUnits_ = 1;
   uint64_t framesFromDoneBuffers_ = 0;  // fallback when the position is unavailable
   std::atomic<uint64_t> lastPlayed_{0};
-  xm::ReportedLead reportedLead_{44100};
+  xm::HeardPosition heard_{44100};
 
   CRITICAL_SECTION lock_;  // guards scheduler_ and syncs_
   xm::SyncScheduler scheduler_;

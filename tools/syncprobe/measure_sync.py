@@ -2,8 +2,8 @@
 """Measures how long after a synced note is heard its callback runs.
 
 Run inside scripts/session.sh: records the null sink's monitor with parec while
-syncprobe.exe plays isolated hits under Wine, then pairs the k-th onset in the
-recording with the k-th callback. Prints figures; fails only when there is
+syncprobe.exe plays isolated hits under Wine, then pairs each scheduled hit with its
+callback and its onset in the recording. Prints figures; fails only when there is
 nothing to measure.
 
 Clocks. Every time here is the host's CLOCK_MONOTONIC_RAW: the recorder stamps
@@ -129,6 +129,29 @@ def onsets(audio):
     return np.array(starts)
 
 
+def match_onsets(schedule, heard):
+    """The onset of each scheduled hit, or None. Hits follow each other as
+    scheduled, except that a dropout delays (or skips) the sound after it:
+    each hit's onset is the first one from a little before where the previous
+    hit's onset and the schedule put it. A dropout inside a burst splits it in
+    two onsets; the second is passed over, the next hit being rows away."""
+    matched = []
+    expected = None
+    for k, sample in enumerate(schedule):
+        if expected is None:
+            candidates = heard
+        else:
+            candidates = heard[heard >= expected - RATE // 10]
+        if len(candidates) == 0:
+            matched.append(None)
+            continue
+        onset = int(candidates[0])
+        matched.append(onset)
+        if k + 1 < len(schedule):
+            expected = onset + schedule[k + 1] - sample
+    return matched
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit('usage: measure_sync.py SYNCPROBE.EXE [SECONDS]')
@@ -148,8 +171,13 @@ def main():
           (len(schedule), len(syncs), len(heard)))
     if not syncs or len(heard) == 0:
         sys.exit('measure_sync: nothing to pair (no sound or no callback)')
-    n = min(len(schedule), len(syncs), len(heard))
-    spacing_error = (heard[:n] - heard[0]) - (np.array(schedule[:n]) - schedule[0])
+    matched = match_onsets(schedule, heard)
+    n = min(len(schedule), len(syncs))
+    found = [k for k in range(n) if matched[k] is not None]
+    if not found:
+        sys.exit('measure_sync: no onset matches the schedule')
+    k0 = found[0]
+    spacing_error = np.array([matched[k] - matched[k0] - (schedule[k] - schedule[k0]) for k in found])
     steps = np.diff(spacing_error)
     print('dropouts between hits: %d inserting %.1f ms of silence, %d skipping %.1f ms of sound' %
           (np.sum(steps > 0), np.sum(steps[steps > 0]) * 1e3 / RATE,
@@ -170,17 +198,19 @@ def main():
                     if 'Latency' in line:
                         print('null sink:', line.strip())
 
-    heard_us = a + b * heard[:n]
-    delay_ms = (np.array([s for _, s in syncs[:n]]) - heard_us) / 1e3
-    print('sync delay (callback - onset heard), %d hits: min %.1f ms, median %.1f ms, '
-          '95%% %.1f ms, worst %.1f ms' % (n, np.min(delay_ms), np.median(delay_ms),
-                                           np.percentile(delay_ms, 95), np.max(delay_ms)))
+    heard_us = a + b * np.array([matched[k] for k in found], dtype=float)
+    delay_ms = (np.array([syncs[k][1] for k in found]) - heard_us) / 1e3
+    print('sync delay (callback - onset heard), %d of %d hits: min %.1f ms, median %.1f ms, '
+          '95%% %.1f ms, worst %.1f ms' % (len(found), len(schedule), np.min(delay_ms),
+                                           np.median(delay_ms), np.percentile(delay_ms, 95),
+                                           np.max(delay_ms)))
     if os.environ.get('MEASURE_SYNC_VERBOSE'):
-        for k in range(n):
+        for i, k in enumerate(found):
             print('  hit %3d at %6.2f s: delay %6.1f ms, onset off schedule by %+d frames' %
-                  (k + 1, schedule[k] / RATE, delay_ms[k], spacing_error[k]))
-    if not len(schedule) == len(heard) == len(syncs):
-        print('warning: onsets and callbacks do not pair up one to one; figures unreliable')
+                  (k + 1, schedule[k] / RATE, delay_ms[i], spacing_error[i]))
+    if len(syncs) < len(schedule) or len(found) < n:
+        print('note: %d hits without a callback, %d without a matching onset' %
+              (len(schedule) - len(syncs), n - len(found)))
 
 
 if __name__ == '__main__':

@@ -156,8 +156,9 @@ TEST(PlayPosition, ExtendsWrappingReadings) {
 namespace xm {
 namespace {
 
-TEST(ReportedLead, TakesOffTheSmallestExcessOverTheClock) {
-  // 44.1 frames a millisecond; the stream starts at 1 s.
+TEST(HeardPosition, TakesOffTheLeadMeasuredOverTheFirstSeconds) {
+  // 44.1 frames a millisecond; the stream starts at 1 s. Readings are far
+  // enough apart that no step smoothing comes into play.
   struct Reading {
     uint64_t reported;
     uint64_t milliseconds;  // since the start
@@ -171,20 +172,40 @@ TEST(ReportedLead, TakesOffTheSmallestExcessOverTheClock) {
        {{0, 10, 0}, {22050, 600, 22050}, {44100, 1100, 44100}, {441000, 10010, 441000}}},
       {"90 ms ahead, 20 ms start-up delay: bounded while settling, then 70 ms off",
        {{4410, 30, 1323}, {29547, 600, 26460}, {51597, 1100, 48510}, {444087, 10000, 441000}}},
-      {"the lead shrinks (an underrun) and stays at its smallest",
-       {{26460 + 4410, 600, 26460}, {48510 + 2205, 1100, 48510}, {70560 + 4410, 1600, 70560 + 2205},
-        {441000, 10000, 441000}, {882000 + 4410, 20000, 882000 + 4410}}},
+      {"the lead shrinks while it is measured, then is kept: a later stall stalls the estimate",
+       {{26460 + 4410, 600, 26460}, {48510 + 2205, 1100, 48510}, {132300 - 22050 + 2205, 3000, 110250},
+        {441000 - 22050 + 2205, 10000, 418950}}},
       {"device clock faster than ours: never a negative lead",
        {{26460, 600, 26460}, {441200, 10000, 441200}}},
   };
   for (const Case& c : cases) {
-    ReportedLead lead(44100);
-    lead.Start(1000000);
+    HeardPosition heard(44100);
+    heard.Start(1000000);
     for (const Reading& r : c.readings) {
-      EXPECT_EQ(lead.Correct(r.reported, 1000000 + r.milliseconds * 1000), r.expected)
+      EXPECT_EQ(heard.Update(r.reported, 1000000 + r.milliseconds * 1000), r.expected)
           << c.name << ": reported " << r.reported << " at " << r.milliseconds << " ms";
     }
   }
+}
+
+TEST(HeardPosition, SmoothsAPositionThatMovesInSteps) {
+  // An honest device whose position jumps to the end of each 10 ms period as
+  // it begins, read every 2 ms: the estimate follows our clock between steps
+  // instead of running up to a step ahead, and stops with the device.
+  HeardPosition heard(44100);
+  heard.Start(0);
+  for (uint64_t ms = 0; ms <= 3000; ms += 2) {
+    const uint64_t reported = 441 * ((ms + 9) / 10);
+    const uint64_t estimate = heard.Update(reported, ms * 1000);
+    EXPECT_LE(estimate, reported) << ms << " ms";
+    if (ms >= 600) {
+      EXPECT_EQ(estimate, ms * 441 / 10) << ms << " ms";
+    }
+  }
+  for (uint64_t ms = 3002; ms <= 3200; ms += 2) {  // stalled at 3 s
+    EXPECT_EQ(heard.Update(132300, ms * 1000), 132300u) << ms << " ms";
+  }
+  EXPECT_EQ(heard.LeadFrames(), 0u);
 }
 
 }  // namespace
