@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/window_icon.h"
 #include "calculator/solve_l200.h"
 #include "calculator/vote_dialog.h"
 #include "intro/intro.h"
@@ -42,9 +43,7 @@ void InitMainDialog(HWND dialog) {
   mainModule = GetModuleHandleA(nullptr);
   SetWindowTextA(dialog, "Voltamire");
 
-  HICON windowIcon = LoadIconA(mainModule, MAKEINTRESOURCEA(IDI_REGULATOR));
-  SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowIcon));
-  SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowIcon));
+  SetWindowIcon(dialog, mainModule, IDI_REGULATOR);
 
   for (const ButtonIcon& entry : kButtonIcons) {
     HANDLE image = LoadImageA(mainModule, MAKEINTRESOURCEA(entry.icon), IMAGE_ICON, entry.width,

@@ -1,5 +1,6 @@
 #include "calculator/vote_dialog.h"
 
+#include "app/window_icon.h"
 #include "resources/resource.h"
 
 namespace {
@@ -23,9 +24,7 @@ INT_PTR CALLBACK VoteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: {
       voteModule = GetModuleHandleA(nullptr);
-      HICON icon = LoadIconA(voteModule, MAKEINTRESOURCEA(IDI_CHIP8));
-      SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-      SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+      SetWindowIcon(dialog, voteModule, IDI_CHIP8);
       SetWindowTextA(dialog, "Votez BDE KZ313 !!!");
       SetButtonIcon(dialog, IDC_VOTE_NEVER, IDI_SMILE);
       SetButtonIcon(dialog, IDC_VOTE_OK, IDI_COOL);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/shell.h"
+#include "app/window_icon.h"
 #include "resources/resource.h"
 #include "riddle/award.h"
 
@@ -107,9 +108,7 @@ INT_PTR CALLBACK RiddleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
   switch (message) {
     case WM_INITDIALOG: {
       riddleModule = GetModuleHandleA(nullptr);
-      HICON icon = LoadIconA(riddleModule, MAKEINTRESOURCEA(IDI_QUESTION_BOX));
-      SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-      SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+      SetWindowIcon(dialog, riddleModule, IDI_QUESTION_BOX);
       SetWindowTextA(dialog, "Enigme ={)");
       SetButtonIcon(dialog, IDC_LOL, IDI_SMILE);
       SetButtonIcon(dialog, IDC_ANSWER_KNOWN, IDI_COOL);
