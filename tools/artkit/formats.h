@@ -40,7 +40,4 @@ bool DecodeWithStb(const Bytes& file, Picture* out, std::string* reason);
 Bytes EncodeIco(const std::vector<Picture>& images);
 bool DecodeIco(const Bytes& file, std::vector<Picture>* out, std::string* reason);
 
-bool ReadFileBytes(const std::string& path, Bytes* out);
-bool WriteFileBytes(const std::string& path, const Bytes& bytes);
-
 }  // namespace artkit

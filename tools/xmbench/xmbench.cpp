@@ -17,13 +17,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/xm_builder.h"
 #include "tools/xmbench/heap_meter.h"
 #ifdef XMBENCH_WITH_OUR_PLAYER
@@ -199,13 +198,6 @@ std::vector<uint8_t> SyntheticSong() {
   return m.Build();
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
 std::string Speed(const Run& run) {
   if (run.absent) return "n/a";
   if (!run.ok) return "failed";
@@ -265,7 +257,7 @@ int main(int argc, char** argv) {
       modules.emplace_back("(built-in 16ch)", SyntheticSong());
     } else {
       std::vector<uint8_t> data;
-      if (!ReadFile(arg, &data)) {
+      if (!support::ReadFileBytes(arg, &data)) {
         std::fprintf(stderr, "xmbench: cannot read %s\n", arg.c_str());
         return 2;
       }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "player/xm_player.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -31,17 +32,6 @@ class Printer : public xm::PlayerEvents {
       std::printf("%llu %d\n", static_cast<unsigned long long>(sample), instrument);
   }
 };
-
-bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -114,7 +104,7 @@ int main(int argc, char** argv) {
   if (files.size() != 2) return Usage();
 
   std::vector<uint8_t> bytes;
-  if (!ReadFile(files[0], &bytes)) {
+  if (!support::ReadFileBytes(files[0], &bytes)) {
     std::fprintf(stderr, "xmrender: cannot read %s\n", files[0]);
     return 1;
   }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "player/xm_player.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -39,17 +40,6 @@ double CpuSeconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return t.tv_sec + t.tv_nsec * 1e-9;
 #endif
-}
-
-bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
 }
 
 // Frames rendered, or 0 when the module does not load.
@@ -99,7 +89,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::vector<uint8_t>> modules(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
-    if (!ReadFile(paths[i].c_str(), &modules[i])) {
+    if (!support::ReadFileBytes(paths[i], &modules[i])) {
       std::fprintf(stderr, "xmspeed: cannot read %s\n", paths[i].c_str());
       return 2;
     }

@@ -10,6 +10,7 @@
 
 #include "formats.h"
 #include "resources/resource.h"
+#include "tests/support/file_bytes.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -29,7 +30,7 @@ Bytes StoredPicture(int id, const std::string& file) {
 #else
   (void)id;
   Bytes bytes;
-  artkit::ReadFileBytes(std::string(VOLTAMIRE_RESOURCES) + "/" + file, &bytes);
+  support::ReadFileBytes(std::string(VOLTAMIRE_RESOURCES) + "/" + file, &bytes);
   return bytes;
 #endif
 }
@@ -255,7 +256,7 @@ TEST(StoredIcons, HoldEverySizeTheDialogsAskForAs32BitImagesWithMasks) {
   for (const IconCase& c : kIcons) {
     SCOPED_TRACE(c.file);
     Bytes b;
-    ASSERT_TRUE(artkit::ReadFileBytes(std::string(VOLTAMIRE_RESOURCES) + "/" + c.file, &b));
+    ASSERT_TRUE(support::ReadFileBytes(std::string(VOLTAMIRE_RESOURCES) + "/" + c.file, &b));
     ASSERT_GE(b.size(), ico::kDirectory);
     EXPECT_EQ(U16(b, 2), 1u) << "not an icon";
     ASSERT_EQ(U16(b, ico::kCount), c.sizes.size());

@@ -1,0 +1,16 @@
+#pragma once
+// Whole files as bytes, for tools, tests and benchmarks.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace support {
+
+// Replaces `out` with the bytes of the file at `path`; false if it cannot be
+// opened or read to its end.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out);
+
+// Creates or replaces the file at `path`; false if any byte or the close failed.
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace support
