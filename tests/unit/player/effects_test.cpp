@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,30 @@ int Read(const xm::Replayer& r, Field field) {
 }
 
 xm::Cell Effect(uint8_t effect, uint8_t param, uint8_t volume = 0) { return NoteCell(0, 0, volume, effect, param); }
+
+// The instrument the modules here play: 32 frames at a quarter of full scale, looped.
+xm_test::BuiltInstrument LoopedInstrument() {
+  xm_test::BuiltInstrument ins;
+  ins.sample.frames.assign(32, 0x2000);
+  ins.sample.loopType = 1;
+  ins.sample.loopLength = 32;
+  return ins;
+}
+
+// Loads the module `b` builds and plays `ticks` ticks of it, handing the
+// replayer to `look` after each.
+void PlayTicks(const xm_test::XmBuilder& b, size_t ticks,
+               const std::function<void(const xm::Replayer&)>& look) {
+  const std::vector<uint8_t> bytes = b.Build();
+  std::string reason;
+  const std::unique_ptr<xm::Module> module = xm::LoadModule(bytes.data(), bytes.size(), &reason);
+  ASSERT_TRUE(module) << reason;
+  xm::Replayer replayer(*module);
+  for (size_t t = 0; t < ticks; ++t) {
+    ASSERT_TRUE(replayer.Tick(nullptr, 0)) << "tick " << t;
+    look(replayer);
+  }
+}
 
 TEST(XmEffects, TickByTick) {
   auto envelopeRamp = [](xm_test::BuiltInstrument& ins) {
@@ -132,27 +157,18 @@ TEST(XmEffects, TickByTick) {
        {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, relativeNote(30)},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     xm_test::XmBuilder b;
     b.linear = !c.amiga;
     b.AddPattern(static_cast<int>(c.rows.size()) + 1);
     for (size_t r = 0; r < c.rows.size(); ++r) b.At(0, static_cast<int>(r)) = c.rows[r];
-    xm_test::BuiltInstrument ins;
-    ins.sample.frames.assign(32, 0x2000);
-    ins.sample.loopType = 1;
-    ins.sample.loopLength = 32;
+    xm_test::BuiltInstrument ins = LoopedInstrument();
     if (c.instrument) c.instrument(ins);
     b.instruments = {ins};
-    std::vector<uint8_t> bytes = b.Build();
-    std::string reason;
-    auto module = xm::LoadModule(bytes.data(), bytes.size(), &reason);
-    ASSERT_TRUE(module) << reason;
-    xm::Replayer replayer(*module);
     std::vector<int> got;
-    for (size_t t = 0; t < c.expected.size(); ++t) {
-      ASSERT_TRUE(replayer.Tick(nullptr, 0)) << c.what;
-      got.push_back(Read(replayer, c.field));
-    }
-    EXPECT_EQ(got, c.expected) << c.what;
+    PlayTicks(b, c.expected.size(),
+              [&](const xm::Replayer& r) { got.push_back(Read(r, c.field)); });
+    EXPECT_EQ(got, c.expected);
   }
 }
 
@@ -196,22 +212,12 @@ TEST(XmEffects, GlobalVolumeReachesEarlierChannelsOnTheSecondTick) {
   b.At(0, 0, 1) = Effect(kG, 0x00);
   b.At(0, 1, 1) = Effect(kG, 0x40);
   b.At(0, 2, 1) = Effect(kG, 0x20);
-  xm_test::BuiltInstrument ins;
-  ins.sample.frames.assign(32, 0x2000);
-  ins.sample.loopType = 1;
-  ins.sample.loopLength = 32;
-  b.instruments = {ins};
-  std::vector<uint8_t> bytes = b.Build();
-  std::string reason;
-  auto module = xm::LoadModule(bytes.data(), bytes.size(), &reason);
-  ASSERT_TRUE(module) << reason;
-  xm::Replayer replayer(*module);
+  b.instruments = {LoopedInstrument()};
   std::vector<int> before, after;
-  for (int t = 0; t < 6; ++t) {
-    ASSERT_TRUE(replayer.Tick(nullptr, 0));
-    before.push_back(static_cast<int>(replayer.channel(0).finalVolume * 64 + 0.5f));
-    after.push_back(static_cast<int>(replayer.channel(2).finalVolume * 64 + 0.5f));
-  }
+  PlayTicks(b, 6, [&](const xm::Replayer& r) {
+    before.push_back(static_cast<int>(r.channel(0).finalVolume * 64 + 0.5f));
+    after.push_back(static_cast<int>(r.channel(2).finalVolume * 64 + 0.5f));
+  });
   EXPECT_EQ(before, (std::vector<int>{64, 0, 0, 64, 64, 32}));
   EXPECT_EQ(after, (std::vector<int>{0, 0, 64, 64, 32, 32}));
 }
