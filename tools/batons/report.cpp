@@ -181,14 +181,22 @@ int Rank(const std::vector<std::string>& paths, FILE* out, FILE* err, const Repo
 
 int RunBatons(const std::vector<std::string>& args, FILE* out, FILE* err,
               const ReportOptions& options) {
-  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-    fputs(kUsage, out);
-    return 0;
-  }
-  if (args.size() < 2 || (args[0] != "show" && args[0] != "rank")) {
+  const bool help = args.size() == 1 && (args[0] == "-h" || args[0] == "--help");
+  if (!help && (args.size() < 2 || (args[0] != "show" && args[0] != "rank"))) {
     fputs(kUsage, err);
     return 2;
   }
-  const std::vector<std::string> paths(args.begin() + 1, args.end());
-  return args[0] == "show" ? Show(paths, out, options) : Rank(paths, out, err, options);
+  int status = 0;
+  if (help) {
+    fputs(kUsage, out);
+  } else {
+    const std::vector<std::string> paths(args.begin() + 1, args.end());
+    status = args[0] == "show" ? Show(paths, out, options) : Rank(paths, out, err, options);
+  }
+  // A report cut short (full disk, closed output) must not pass for a whole one.
+  if (fflush(out) != 0 || ferror(out)) {
+    fputs("batons: cannot write the output\n", err);
+    return status == 0 ? 1 : status;
+  }
+  return status;
 }

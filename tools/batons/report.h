@@ -10,6 +10,7 @@ struct ReportOptions {
 };
 
 // Runs `batons ARGS...` (args exclude the program name). Returns the exit status:
-// 0 done, 1 a file could not be read (show) or none could (rank), 2 usage error.
+// 0 done, 1 a file could not be read (show), none could (rank) or `out` could
+// not be written, 2 usage error.
 int RunBatons(const std::vector<std::string>& args, FILE* out, FILE* err,
               const ReportOptions& options);

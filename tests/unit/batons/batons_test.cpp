@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/batons/tool_run.h"
 #include "tests/unit/riddle/baton_bytes.h"
 
 namespace {
@@ -15,12 +16,6 @@ using batontest::ReadAll;
 using batontest::Scrambled;
 using batontest::TempFolder;
 using batontest::WriteAll;
-
-struct ToolRun {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 ToolRun Batons(const std::vector<std::string>& args, bool utf8 = true) {
   TempFolder folder;
@@ -137,6 +132,24 @@ TEST(Batons, UsageErrorsExitWithTwo) {
   const ToolRun help = Batons({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage:", 0), 0u);
+}
+
+// Writes to a stream opened for reading only fail, as on a full disk.
+TEST(Batons, OutputThatCannotBeWrittenFailsTheRun) {
+  TempFolder folder;
+  const std::string zoe = folder / "zoe.bat";
+  WriteAll(zoe, File("Zoe", Payload().Record("a", "1", kMay14)));
+  WriteAll(folder / "out", "");
+  const std::vector<std::string> runs[] = {{"show", zoe}, {"rank", zoe}, {"--help"}};
+  for (const auto& args : runs) {
+    FILE* out = fopen((folder / "out").c_str(), "rb");
+    FILE* err = fopen((folder / "err").c_str(), "wb");
+    const int status = RunBatons(args, out, err, ReportOptions{true});
+    fclose(out);
+    fclose(err);
+    EXPECT_EQ(status, 1) << args[0];
+    EXPECT_EQ(ReadAll(folder / "err"), "batons: cannot write the output\n") << args[0];
+  }
 }
 
 }  // namespace
