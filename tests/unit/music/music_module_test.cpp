@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tools/musicgen/instruments.h"
 #include "tools/musicgen/song.h"
 #include "tools/musicgen/xm_module.h"
@@ -17,20 +18,10 @@ namespace {
 
 using musicgen::Module;
 
-std::vector<uint8_t> ReadFile(const char* path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path, "rb")) {
-    uint8_t buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 class CommittedModule : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    bytes_ = ReadFile(VOLTAMIRE_MUSIC_XM);
+    if (!support::ReadFileBytes(VOLTAMIRE_MUSIC_XM, &bytes_)) bytes_.clear();
     valid_ = musicgen::ReadXm(bytes_.data(), bytes_.size(), &module_, &header_, &reason_);
   }
   static std::vector<uint8_t> bytes_;

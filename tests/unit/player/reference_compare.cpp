@@ -1,5 +1,7 @@
 #include "tests/unit/player/reference_compare.h"
 
+#include "tests/support/file_bytes.h"
+
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
@@ -80,12 +82,7 @@ double DominantFrequency(const Rendered& r, size_t start, size_t n, int channel)
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
+  if (!support::ReadFileBytes(path, &bytes)) bytes.clear();
   return bytes;
 }
 
