@@ -46,10 +46,7 @@ void InitMainDialog(HWND dialog) {
   SetWindowIcon(dialog, mainModule, IDI_REGULATOR);
 
   for (const ButtonIcon& entry : kButtonIcons) {
-    HANDLE image = LoadImageA(mainModule, MAKEINTRESOURCEA(entry.icon), IMAGE_ICON, entry.width,
-                              entry.height, LR_DEFAULTCOLOR);
-    SendDlgItemMessageA(dialog, entry.button, BM_SETIMAGE, IMAGE_ICON,
-                        reinterpret_cast<LPARAM>(image));
+    SetButtonIcon(dialog, entry.button, mainModule, entry.icon, entry.width, entry.height);
   }
 
   darkBrush = CreateSolidBrush(kFieldBackground);

@@ -12,12 +12,6 @@ const char* const kOutOfOrder =
 const char* const kNoEscape =
     " Tu croyais pouvoir quitter cette fenêtre sans VOTAI ? et bien désolé mais c'est raté...";
 
-void SetButtonIcon(HWND dialog, int button, int icon) {
-  HANDLE image =
-      LoadImageA(voteModule, MAKEINTRESOURCEA(icon), IMAGE_ICON, 15, 15, LR_DEFAULTCOLOR);
-  SendDlgItemMessageA(dialog, button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(image));
-}
-
 }  // namespace
 
 INT_PTR CALLBACK VoteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -26,8 +20,8 @@ INT_PTR CALLBACK VoteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       voteModule = GetModuleHandleA(nullptr);
       SetWindowIcon(dialog, voteModule, IDI_CHIP8);
       SetWindowTextA(dialog, "Votez BDE KZ313 !!!");
-      SetButtonIcon(dialog, IDC_VOTE_NEVER, IDI_SMILE);
-      SetButtonIcon(dialog, IDC_VOTE_OK, IDI_COOL);
+      SetButtonIcon(dialog, IDC_VOTE_NEVER, voteModule, IDI_SMILE, 15, 15);
+      SetButtonIcon(dialog, IDC_VOTE_OK, voteModule, IDI_COOL, 15, 15);
       return TRUE;
     }
     case WM_COMMAND:

@@ -24,12 +24,6 @@ void SetStatus(HWND mainDialog, const char* text) {
   SetDlgItemTextA(mainDialog, IDC_STATUS, text);
 }
 
-void SetButtonIcon(HWND dialog, int button, int icon) {
-  HANDLE image =
-      LoadImageA(riddleModule, MAKEINTRESOURCEA(icon), IMAGE_ICON, 15, 15, LR_DEFAULTCOLOR);
-  SendDlgItemMessageA(dialog, button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(image));
-}
-
 // The answer field's text as typed, in a heap buffer.
 char* ReadAnswer(HWND dialog) {
   HWND field = GetDlgItem(dialog, IDC_ANSWER);
@@ -110,8 +104,8 @@ INT_PTR CALLBACK RiddleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
       riddleModule = GetModuleHandleA(nullptr);
       SetWindowIcon(dialog, riddleModule, IDI_QUESTION_BOX);
       SetWindowTextA(dialog, "Enigme ={)");
-      SetButtonIcon(dialog, IDC_LOL, IDI_SMILE);
-      SetButtonIcon(dialog, IDC_ANSWER_KNOWN, IDI_COOL);
+      SetButtonIcon(dialog, IDC_LOL, riddleModule, IDI_SMILE, 15, 15);
+      SetButtonIcon(dialog, IDC_ANSWER_KNOWN, riddleModule, IDI_COOL, 15, 15);
       return TRUE;  // the focus goes to the answer field, the first tab stop
     }
     case WM_COMMAND:

@@ -19,4 +19,32 @@ TEST(SetWindowIcon, GivesTheSmallAndTheBigIconTheSameResource) {
   DestroyWindow(window);
 }
 
+TEST(SetButtonIcon, PutsTheIconAtTheAskedSizeOnTheButton) {
+  HWND dialog = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(dialog);
+  const int kButton = 401;
+  HWND button = CreateWindowExA(0, "BUTTON", "", WS_CHILD | BS_PUSHBUTTON | BS_ICON, 0, 0, 40, 40,
+                                dialog, reinterpret_cast<HMENU>(kButton), GetModuleHandleA(nullptr),
+                                nullptr);
+  ASSERT_TRUE(button);
+  struct Size {
+    int width, height;
+  } sizes[] = {{15, 15}, {24, 16}};
+  for (const Size& size : sizes) {
+    SetButtonIcon(dialog, kButton, nullptr, LOWORD(IDI_APPLICATION), size.width, size.height);
+    HICON icon = reinterpret_cast<HICON>(SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0));
+    ASSERT_TRUE(icon) << size.width << "x" << size.height;
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bitmap = {};
+    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, size.width);
+    EXPECT_EQ(bitmap.bmHeight, info.hbmColor ? size.height : 2 * size.height);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+  }
+  DestroyWindow(dialog);
+}
+
 }  // namespace
