@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "resources/resource.h"
+#include "tests/e2e/box_probe.h"
 
 namespace e2e {
 
@@ -148,6 +149,77 @@ bool App::AnswerBox(const char* caption, std::string* text, int timeoutMs) const
   HWND box = WaitForDialog(caption, timeoutMs);
   if (!box) return false;
   if (text) *text = WindowText(GetDlgItem(box, 0xFFFF));  // the message box's text
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return WaitUntil([&] { return !IsWindow(box); }, timeoutMs);
+}
+
+namespace {
+
+// The MB_ICON* flag of the icon a message box shows, asked of box_probe.dll
+// (next to this test program) hooked into the box's thread for the question.
+UINT ReadBoxIcon(HWND box, int timeoutMs) {
+  static const HMODULE probe = [] {
+    char self[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    return LoadLibraryA((DirectoryOf(self) + "\\" + boxprobe::kFileName).c_str());
+  }();
+  const FARPROC found = probe ? GetProcAddress(probe, boxprobe::kHookProcedure) : nullptr;
+  if (!found) return BoxSeen::kIconUnread;
+  const auto procedure = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(found));
+  HHOOK hook =
+      SetWindowsHookExA(WH_GETMESSAGE, procedure, probe, GetWindowThreadProcessId(box, nullptr));
+  if (!hook) return BoxSeen::kIconUnread;
+  PostMessageA(box, RegisterWindowMessageA(boxprobe::kRequestMessage), 0, 0);
+  UINT_PTR answer = 0;
+  WaitUntil(
+      [&] {
+        answer = reinterpret_cast<UINT_PTR>(GetPropA(box, boxprobe::kAnswerProperty));
+        return answer != 0;
+      },
+      timeoutMs);
+  UnhookWindowsHookEx(hook);
+  return answer ? static_cast<UINT>(answer & ~boxprobe::kAnswered) : BoxSeen::kIconUnread;
+}
+
+std::vector<int> VisibleButtons(HWND window) {
+  std::vector<int> ids;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassName(child) == "Button" && IsWindowVisible(child)) ids.push_back(GetDlgCtrlID(child));
+  }
+  return ids;
+}
+
+}  // namespace
+
+std::string IconKind(UINT iconFlag) {
+  switch (iconFlag) {
+    case 0:
+      return "no icon";
+    case MB_ICONHAND:
+      return "error (hand)";
+    case MB_ICONQUESTION:
+      return "question";
+    case MB_ICONEXCLAMATION:
+      return "warning (exclamation)";
+    case MB_ICONASTERISK:
+      return "information (asterisk)";
+    case MB_ICONMASK:
+      return "an icon of no known kind";
+    case BoxSeen::kIconUnread:
+      return "unread";
+    default:
+      return "flag " + std::to_string(iconFlag);
+  }
+}
+
+bool App::AnswerBox(const char* caption, BoxSeen* seen, int timeoutMs) const {
+  HWND box = WaitForDialog(caption, timeoutMs);
+  if (!box) return false;
+  // The probe's answer comes once the box has been set up: read the rest after it.
+  seen->icon = ReadBoxIcon(box, timeoutMs);
+  seen->text = WindowText(GetDlgItem(box, 0xFFFF));
+  seen->owner = GetWindow(box, GW_OWNER);
+  seen->buttons = VisibleButtons(box);
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   return WaitUntil([&] { return !IsWindow(box); }, timeoutMs);
 }

@@ -22,6 +22,19 @@ std::string ClassName(HWND window);
 std::vector<HWND> TopLevelWindows(DWORD processId, const char* className = nullptr,
                                   const char* caption = nullptr);
 
+// What a message box showed, read before it was answered.
+struct BoxSeen {
+  // The icon's MB_ICON* flag: 0 for none, MB_ICONMASK for an icon of no known
+  // kind, kIconUnread if the probe in the program did not answer.
+  static constexpr UINT kIconUnread = ~0u;
+  UINT icon = kIconUnread;
+  std::string text;
+  HWND owner = nullptr;
+  std::vector<int> buttons;  // ids of the visible buttons
+};
+// A readable name for a BoxSeen::icon value ("warning (exclamation)"...).
+std::string IconKind(UINT iconFlag);
+
 // One run of the program under test. The destructor ends it if still running.
 class App {
  public:
@@ -55,6 +68,9 @@ class App {
   HWND WaitForDialog(const char* caption, int timeoutMs = 10000) const;
   // Waits for a message box by caption, returns its text in `text`, presses OK.
   bool AnswerBox(const char* caption, std::string* text = nullptr, int timeoutMs = 10000) const;
+  // The same, reading its icon too (through box_probe.dll, loaded into the
+  // program by a message hook), its owner and its buttons.
+  bool AnswerBox(const char* caption, BoxSeen* seen, int timeoutMs = 10000) const;
   // True while a window with this caption exists in the process.
   bool HasWindow(const char* caption) const;
   // Closes every message box or dialog of the process other than the main one.

@@ -176,9 +176,12 @@ TEST(IntroViewLoading, UndecodableCrateIsReportedBeforeTheReadyStatus) {
     ASSERT_TRUE(app.Start("")) << "no main dialog";
     ASSERT_NE(app.WaitForDialog("Debug Caisse", 20000), nullptr) << "status: " << app.Status();
     EXPECT_EQ(app.Status(), kLoading);
-    std::string reason;
-    ASSERT_TRUE(app.AnswerBox("Debug Caisse", &reason));
-    EXPECT_EQ(reason, expectedReason);
+    e2e::BoxSeen box;
+    ASSERT_TRUE(app.AnswerBox("Debug Caisse", &box));
+    EXPECT_EQ(box.text, expectedReason);
+    EXPECT_EQ(e2e::IconKind(box.icon), e2e::IconKind(0));
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    EXPECT_EQ(box.owner, nullptr) << "the box has no owner window";
     EXPECT_TRUE(app.WaitStatus(kReady)) << "status: " << app.Status();
     EXPECT_FALSE(app.HasWindow("Debug")) << "the crate face loaded: no second box";
     app.Click(IDC_QUIT);
