@@ -18,6 +18,19 @@ build_dir=$(realpath -m "$1"); shift
 [ "${1:-}" = "--" ] && shift
 
 here=$(cd "$(dirname "$0")" && pwd)
+
+# One session at a time per build folder: sessions share its Wine prefix, and
+# each ends with `wineserver -k`, which would end the other's programs. The
+# lock is on descriptor 9, which no program started here inherits (9>&-).
+mkdir -p "$build_dir"
+if [ "${VOLTAMIRE_SESSION_LOCK:-}" != "$build_dir/.session.lock" ]; then
+  export VOLTAMIRE_SESSION_LOCK="$build_dir/.session.lock"
+  exec 9>"$VOLTAMIRE_SESSION_LOCK"
+  if ! flock -n 9; then
+    echo "session: another session is using $build_dir; waiting for it to end" >&2
+    flock 9
+  fi
+fi
 session_dir=$(mktemp -d /tmp/voltamire-session.XXXXXX)
 pids=()
 
@@ -47,7 +60,7 @@ if [ $use_real_display -eq 0 ] || [ -z "${DISPLAY:-}" ]; then
   done
   [ -n "$display" ] || { echo "session: no free display number" >&2; exit 1; }
   Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp +extension GLX +extension RANDR \
-    >"$session_dir/xvfb.log" 2>&1 &
+    >"$session_dir/xvfb.log" 2>&1 9>&- &
   pids+=($!)
   export DISPLAY=":$display"
   for _ in $(seq 100); do
@@ -73,7 +86,7 @@ load-module module-null-sink sink_name=voltamire_null rate=44100
 set-default-sink voltamire_null
 PA
 HOME="$session_dir" pulseaudio -n -F "$session_dir/pulse.pa" --daemonize=no --exit-idle-time=-1 \
-  --disallow-exit --use-pid-file=no --system=false >"$session_dir/pulse.log" 2>&1 &
+  --disallow-exit --use-pid-file=no --system=false >"$session_dir/pulse.log" 2>&1 9>&- &
 pids+=($!)
 export PULSE_SERVER="unix:$session_dir/pulse/native"
 export VOLTAMIRE_PULSE_MONITOR="voltamire_null.monitor"
@@ -90,7 +103,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win32
 export VOLTAMIRE_SESSION_DIR="$session_dir"
-"$here/wineprefix.sh" "$WINEPREFIX" || exit 1
+"$here/wineprefix.sh" "$WINEPREFIX" 9>&- || exit 1
 
-"$@"
+"$@" 9>&-
 exit $?
