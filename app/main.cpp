@@ -1,12 +1,12 @@
 // Voltamire: start-up, the message-and-frame loop, shutdown.
 #include <windows.h>
 
-#include "app/shell.h"
-#include "calculator/main_dialog.h"
+#include "app/main_dialog.h"
 #include "intro/intro.h"
 #include "player/bassmod.h"
 #include "resources/resource.h"
 #include "riddle/key_stream.h"
+#include "win/main_dialog_handle.h"
 
 HWND mainDialogHandle;
 

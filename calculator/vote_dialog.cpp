@@ -1,6 +1,6 @@
 #include "calculator/vote_dialog.h"
 
-#include "app/window_icon.h"
+#include "win/window_icon.h"
 #include "resources/resource.h"
 
 namespace {

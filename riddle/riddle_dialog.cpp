@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "app/shell.h"
-#include "app/window_icon.h"
 #include "resources/resource.h"
 #include "riddle/award.h"
+#include "win/main_dialog_handle.h"
+#include "win/window_icon.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "calculator/main_dialog.h"
+#include "app/main_dialog.h"
 #include "intro/bounce_phase.h"
 #include "intro/dds.h"
 #include "intro/gl_api.h"

@@ -1,13 +1,13 @@
-#include "calculator/main_dialog.h"
+#include "app/main_dialog.h"
 
 #include <cstdlib>
 
-#include "app/window_icon.h"
 #include "calculator/solve_l200.h"
 #include "calculator/vote_dialog.h"
 #include "intro/intro.h"
 #include "resources/resource.h"
 #include "riddle/riddle_dialog.h"
+#include "win/window_icon.h"
 
 namespace {
 

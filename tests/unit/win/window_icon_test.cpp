@@ -2,7 +2,7 @@
 // read from another process under Wine, so the end-to-end tests do not see them.
 #include <gtest/gtest.h>
 
-#include "app/window_icon.h"
+#include "win/window_icon.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/window_icon.h"
+#include "win/window_icon.h"
 
 void SetWindowIcon(HWND window, HINSTANCE module, int icon) {
   HICON handle = LoadIconA(module, MAKEINTRESOURCEA(icon));
