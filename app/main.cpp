@@ -8,8 +8,6 @@
 #include "riddle/key_stream.h"
 #include "win/main_dialog_handle.h"
 
-HWND mainDialogHandle;
-
 namespace {
 
 const int kExitCode = 57005;  // 0xDEAD, whatever the quit message carries
@@ -45,8 +43,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   mainDialogHandle =
       CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDlgProc, 0);
-  HWND view = FindWindowExA(GetDlgItem(mainDialogHandle, IDC_VIEW_FRAME), nullptr, "Cracktro",
-                            "KZWave");
+  HWND view = FindViewWindow(GetDlgItem(mainDialogHandle, IDC_VIEW_FRAME));
   HDC viewDc = nullptr;
   HGLRC glContext = nullptr;
   EnableGl(view, &viewDc, &glContext);

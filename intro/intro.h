@@ -7,6 +7,9 @@
 
 // Registers the "Cracktro" class and creates the view inside `parent`.
 void CreateViewWindow(HINSTANCE instance, HWND parent);
+// The view that CreateViewWindow made inside `parent` (by its class and
+// title), or null if there is none.
+HWND FindViewWindow(HWND parent);
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Binds a double-buffered OpenGL context to the view and makes it current.

@@ -7,6 +7,13 @@
 
 SceneState sceneState;
 
+namespace {
+
+const char* const kViewClass = "Cracktro";
+const char* const kViewTitle = "KZWave";
+
+}  // namespace
+
 void CreateViewWindow(HINSTANCE instance, HWND parent) {
   RECT frame;
   GetWindowRect(parent, &frame);
@@ -18,14 +25,18 @@ void CreateViewWindow(HINSTANCE instance, HWND parent) {
   windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  windowClass.lpszClassName = "Cracktro";
+  windowClass.lpszClassName = kViewClass;
   RegisterClassA(&windowClass);
 
   // The frame has a one-pixel static edge: the view covers its client area.
   sceneState.viewWidth = (frame.right - frame.left) - 2;
   sceneState.viewHeight = (frame.bottom - frame.top) - 2;
-  CreateWindowExA(0, "Cracktro", "KZWave", WS_CHILD | WS_VISIBLE, 0, 0, sceneState.viewWidth,
+  CreateWindowExA(0, kViewClass, kViewTitle, WS_CHILD | WS_VISIBLE, 0, 0, sceneState.viewWidth,
                   sceneState.viewHeight, parent, nullptr, instance, nullptr);
+}
+
+HWND FindViewWindow(HWND parent) {
+  return FindWindowExA(parent, nullptr, kViewClass, kViewTitle);
 }
 
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <windows.h>
 
-// The main dialog, set once at start-up; the riddle writes the status line through it.
+// The main dialog, set once by the shell at start-up; the riddle dialog
+// writes the status line through it. Defined here, below every user, so the
+// program, the tests and the tools all link the one definition.
 extern HWND mainDialogHandle;

@@ -23,8 +23,7 @@
 #include "player/bassmod.h"
 #include "resources/resource.h"
 #include "tests/unit/intro/test_pictures.h"
-
-HWND mainDialogHandle;
+#include "win/main_dialog_handle.h"
 
 namespace {
 

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   HWND frame = CreateWindowExA(WS_EX_STATICEDGE, "Static", "", WS_CHILD | WS_VISIBLE, 10, 10, 340,
                                169, host, nullptr, instance, nullptr);
   CreateViewWindow(instance, frame);
-  HWND view = FindWindowExA(frame, nullptr, "Cracktro", "KZWave");
+  HWND view = FindViewWindow(frame);
 
   HDC dc = nullptr;
   HGLRC context = nullptr;

@@ -5,8 +5,6 @@
 
 #include "riddle/riddle_dialog.h"
 
-HWND mainDialogHandle;  // the riddle dialog's code refers to the shell's
-
 namespace {
 
 TEST(RiddleSaveRequest, AsksForAFileWithTheOldStructureSizeAndNoExtension) {

@@ -1,0 +1,3 @@
+#include "win/main_dialog_handle.h"
+
+HWND mainDialogHandle;
