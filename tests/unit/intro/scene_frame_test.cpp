@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <deque>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "intro/bounce_phase.h"
+#include "intro/scene_math.h"
 #include "tests/unit/intro/gl_recorder.h"
 
 namespace {
@@ -166,9 +169,52 @@ TEST_F(Frame, SchematicDrawsBackdropThenPicture) {
   }
 }
 
-// Corner heights in grid terms: corner (a, b) is world point (a - 5, b - 5).
-double CornerHeight(float t, double a, double b) {
-  return std::sin(2.0 * t + 0.3 * (a + b)) + 0.6 * std::cos(0.5 * a + 0.7 * t);
+// The water as the viewer sees it, read from calls[from...]: one surface of
+// unit quads, each its own begin/end pair with corners (x, y), (x+1, y),
+// (x+1, y+1), (x, y+1) given as texture coordinate then vertex; together they
+// cover x and y from -5 to 15 once each, in rows along y (x outside); every
+// corner lies on the waves at time t; the texture is stretched once over the
+// whole square. Returns the index after the surface.
+size_t ExpectWaterSurface(size_t from, float t) {
+  const int kCorner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  std::set<std::pair<int, int>> cells;
+  std::pair<int, int> previous(-1000, -1000);
+  size_t bind = from;
+  while (bind > 0 && gl.calls[bind - 1].name != "glBindTexture") --bind;
+  const GlCall waterBinding{"glBindTexture", {GL_TEXTURE_2D, double(kWater)}};
+  EXPECT_TRUE(bind > 0 && gl.calls[bind - 1].Text() == waterBinding.Text())
+      << "the water is drawn with the water texture";
+  const GlCall begin{"glBegin", {GL_QUADS}};
+  size_t at = from;
+  while (at < gl.calls.size() && gl.calls[at].name == "glBegin" && !testing::Test::HasFailure()) {
+    SCOPED_TRACE("water quad " + std::to_string(cells.size()) + " at call " + std::to_string(at));
+    if (at + 10 > gl.calls.size()) {
+      ADD_FAILURE() << "stream ends inside the quad";
+      return gl.calls.size();
+    }
+    EXPECT_EQ(gl.calls[at].Text(), begin.Text());
+    EXPECT_EQ(gl.calls[at + 9].name, "glEnd");
+    const GlCall& first = gl.calls[at + 2];
+    const std::pair<int, int> cell(int(std::lround(first.args.empty() ? 0 : first.args[0])),
+                                   int(std::lround(first.args.size() < 2 ? 0 : first.args[1])));
+    EXPECT_TRUE(cell.first >= -5 && cell.first < 15 && cell.second >= -5 && cell.second < 15)
+        << "cell (" << cell.first << ", " << cell.second << ") outside the water";
+    EXPECT_TRUE(cells.insert(cell).second) << "cell drawn twice";
+    EXPECT_LT(previous, cell) << "out of order";
+    previous = cell;
+    for (int k = 0; k < 4; ++k) {
+      const double x = cell.first + kCorner[k][0], y = cell.second + kCorner[k][1];
+      const GlCall& texture = gl.calls[at + 1 + 2 * k];
+      const GlCall& vertex = gl.calls[at + 2 + 2 * k];
+      EXPECT_TRUE(Matches(texture, {"glTexCoord2f", {(x + 5) / 20, (y + 5) / 20}}))
+          << "corner " << k << " has " << texture.Text();
+      EXPECT_TRUE(Matches(vertex, {"glVertex3f", {x, y, WaterHeight(t, x, y)}}))
+          << "corner " << k << " is " << vertex.Text();
+    }
+    at += 10;
+  }
+  EXPECT_EQ(cells.size(), 400u);
+  return at;
 }
 
 TEST_F(Frame, ThreeDSceneStream) {
@@ -195,23 +241,10 @@ TEST_F(Frame, ThreeDSceneStream) {
                               {"glFogf", {GL_FOG_DENSITY, 0.1}},
                               {"glEnable", {GL_FOG}}});
 
-  // 400 quads, i along x outside, j along y inside, each its own begin/end.
-  for (int i = 0; i < 20 && !HasFailure(); ++i) {
-    for (int j = 0; j < 20 && !HasFailure(); ++j) {
-      const int corners[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
-      std::vector<Expect> quad = {{"glBegin", {GL_QUADS}}};
-      for (const auto& corner : corners) {
-        quad.push_back({"glTexCoord2f", {corner[0] / 20.0, corner[1] / 20.0}});
-        quad.push_back({"glVertex3f", {corner[0] - 5.0, corner[1] - 5.0,
-                                       CornerHeight(t, corner[0], corner[1])}});
-      }
-      quad.push_back({"glEnd", {}});
-      at = ExpectCalls(at, quad);
-    }
-  }
+  at = ExpectWaterSurface(at, t);
 
   at = ExpectCalls(at, {{"glPushMatrix", {}},
-                        {"glTranslatef", {6, 3, CornerHeight(t, 11.5, 8)}},
+                        {"glTranslatef", {6, 3, WaterHeight(t, 6.5, 3)}},
                         {"glRotatef", {360, 0, 0, 1}},
                         {"glBindTexture", {GL_TEXTURE_2D, kCrateFace}},
                         {"glBegin", {GL_QUADS}},
@@ -267,6 +300,22 @@ TEST_F(Frame, ThreeDSceneStream) {
   at = ExpectCalls(at, Quad(sprite, 255, {{"glPopMatrix", {}}}));
   at = ExpectCalls(at, {{"Sleep", {15}}, {"ShowFrameOnView", {}}, {"SwapBuffers", {}}});
   EXPECT_EQ(at, gl.calls.size());
+}
+
+// Later times move every corner; the surface keeps its shape and texture.
+TEST_F(Frame, WaterFollowsTheWavesAtAnyTime) {
+  for (float t : {1.3f, 250.75f}) {
+    SCOPED_TRACE(t);
+    SetUp();
+    state.sceneTime = t;
+    Run(false);
+    size_t at = 0;
+    const GlCall fogOn{"glEnable", {GL_FOG}};
+    while (at < gl.calls.size() && gl.calls[at].Text() != fogOn.Text()) ++at;
+    ASSERT_LT(at, gl.calls.size()) << "no fog before the water";
+    at = ExpectWaterSurface(at + 1, t);
+    EXPECT_EQ(gl.calls[at].name, "glPushMatrix") << "the crate follows the water";
+  }
 }
 
 TEST_F(Frame, ImmediateModeBudget) {
