@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "calculator/solve_l200.h"
 #include "resources/resource.h"
 #include "tests/e2e/driver.h"
 
@@ -30,46 +31,34 @@ class Calculator : public testing::Test {
 };
 App* Calculator::app_ = nullptr;
 
+// Typed inputs, one per path through the dialog. What SolveL200 decides for
+// each input is proven by the unit table (in both builds); here the dialog
+// must show exactly that outcome: the right field to the right argument, the
+// numbers as typed integers, the status text, the warning box, and refusals
+// that leave earlier results alone.
 struct Row {
   const char* r1;
   const char* vout;
   const char* iout;
-  const char* r2;    // nullptr: field unchanged
-  const char* rsc;
-  const char* status;
-  bool warning;
+  const char* why;
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
-  return out << "R1=\"" << row.r1 << "\" Vout=\"" << row.vout << "\" Iout=\"" << row.iout << '"';
+  return out << "R1=\"" << row.r1 << "\" Vout=\"" << row.vout << "\" Iout=\"" << row.iout
+             << "\" (" << row.why << ')';
 }
 
 const Row kRows[] = {
-    {"1k", "6", "0.5", "1166", "1", kServed, false},
-    {"820", "6.9", "0.45", "1223", "1", kServed, false},
-    {"100", "5", "0.3", "81", "2", kServed, false},
-    {"1k", "6", "0.05", "1166", "9", kServed, true},
-    {"1k", "6", "0.0051", "1166", "88", kServed, true},
-    {"1k", "6", "0.1", "1166", "5", kServed, false},
-    {"1k", "6", "0.9", "1166", "1", kServed, false},
-    {"1k", "6", "1", "1166", "0", kServed, false},
-    {"1k", "6", "2", "1166", "0", kServed, false},
-    {"1k", "6", "2.0001", nullptr, nullptr, "Le L200 ne peut pas allez au-del\xE0 de 2A !", false},
-    {"1k", "6", "0.005", nullptr, nullptr, "Iout est trop petit !", false},
-    {"1k", "2.77", "1", nullptr, nullptr, "Vout est forc\xE9ment sup\xE9rieur \xE0 2,77 V !", false},
-    {"1k", "2.78", "1", "4", "0", kServed, false},
-    {"1k", "36", "1", "11996", "0", kServed, false},
-    {"1k", "36.0001", "1", nullptr, nullptr, "Le L200 ne peut pas allez au-del\xE0 de 36V !", false},
-    {"1", "6", "1", "1", "0", kServed, false},
-    {"0.9", "6", "1", nullptr, nullptr, "R1 trop petit !", false},
-    {"abc", "6", "1", nullptr, nullptr, "R1 trop petit !", false},
-    {"-1k", "6", "1", "1166", "0", kServed, false},
-    {"1k-", "6", "1", nullptr, nullptr, "R1 trop petit !", false},
-    {"2k2", "12", "1", "66649", "0", kServed, false},
-    {"", "", "", nullptr, nullptr, "Valeur de R1 manquante !", false},
-    {"1k", "", "1", nullptr, nullptr, "Valeur de Vout manquante !", false},
-    {"1k", "6", "", nullptr, nullptr, "Valeur de Iout manquante !", false},
-    {"1MMMMMM", "36", "1", nullptr, nullptr, "R1 trop grand !", false},
+    {"820", "6.9", "0.45", "three distinct values: a swapped field changes R2 or Rsc"},
+    {"2k2", "12", "1", "five digits and a zero"},
+    {"1k", "6", "0.05", "the low-current box, then the results"},
+    {"1k", "6", "2.0001", "a refusal leaves the last results"},
+    {"1k", "2.77", "1", "a refusal with accented text"},
+    {"-1k", "6", "1", "results again after refusals"},
+    {"", "", "", "R1 read first"},
+    {"1k", "", "1", "Vout missing"},
+    {"1k", "6", "", "Iout missing"},
+    {"1MMMMMM", "36", "1", "R2 past the integer range"},
 };
 
 TEST_F(Calculator, EveryRowThroughTheDialog) {
@@ -77,6 +66,7 @@ TEST_F(Calculator, EveryRowThroughTheDialog) {
   ASSERT_EQ(app.Status(), kReady);
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << row);
+    const L200Outcome expected = SolveL200(row.r1, row.vout, row.iout);
     // Results from a previous row must survive a refusal untouched.
     const std::string r2Before = app.Text(IDC_R2);
     const std::string rscBefore = app.Text(IDC_RSC);
@@ -86,17 +76,17 @@ TEST_F(Calculator, EveryRowThroughTheDialog) {
     app.SetText(IDC_IOUT, row.iout);
     app.Click(IDC_GENERATE);
 
-    if (row.warning) {
+    if (expected.lowCurrentWarning) {
       std::string text;
       ASSERT_TRUE(app.AnswerBox("Attention !", &text));
       EXPECT_EQ(text,
                 "Iout doit \xEAtre sup\xE9rieur \xE0 0.1A pour garantir un fonctionnement "
                 "normal du L200 !");
     }
-    ASSERT_TRUE(app.WaitStatus(row.status)) << "status: " << app.Status();
+    ASSERT_TRUE(app.WaitStatus(expected.message)) << "status: " << app.Status();
     EXPECT_FALSE(app.HasWindow("Attention !"));
-    EXPECT_EQ(app.Text(IDC_R2), row.r2 ? row.r2 : r2Before);
-    EXPECT_EQ(app.Text(IDC_RSC), row.rsc ? row.rsc : rscBefore);
+    EXPECT_EQ(app.Text(IDC_R2), expected.solved ? std::to_string(expected.r2) : r2Before);
+    EXPECT_EQ(app.Text(IDC_RSC), expected.solved ? std::to_string(expected.rsc) : rscBefore);
   }
 }
 
