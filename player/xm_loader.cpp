@@ -3,6 +3,7 @@
 #include "player/xm_loader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 #include <cstring>
 
@@ -15,6 +16,7 @@ namespace file_header {
 constexpr size_t kId = 0;  // "Extended Module: "
 constexpr size_t kIdLength = 17;
 constexpr size_t kTitle = 17;
+constexpr size_t kTracker = 38;
 constexpr size_t kVersion = 58;
 constexpr size_t kHeaderSize = 60;  // counted from this field
 constexpr size_t kSongLength = 64;
@@ -79,6 +81,15 @@ constexpr uint8_t kPackingAdpcm = 0xAD;
 constexpr uint16_t kFlagLinear = 1;
 constexpr uint8_t kEnvelopeOn = 1, kEnvelopeSustain = 2, kEnvelopeLoop = 4;
 
+// True for "OpenMPT a.b.c.d" before 1.22.07.19, the first to round finetune
+// as the original tracker does.
+bool WrittenWithWholeFinetune(const std::string& tracker) {
+  unsigned v[4];
+  if (std::sscanf(tracker.c_str(), "OpenMPT %u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
+  const unsigned rounding[4] = {1, 22, 7, 19};
+  return std::lexicographical_compare(v, v + 4, rounding, rounding + 4);
+}
+
 std::string Text(ByteView view, size_t offset, size_t length) {
   std::string text;
   for (size_t i = 0; i < length; ++i) {
@@ -138,6 +149,7 @@ class Loader {
     (void)kIdLength;
     Module& m = *module_;
     m.title = Text(file_, kTitle, 20);
+    m.wholeFinetune = WrittenWithWholeFinetune(Text(file_, kTracker, 20));
     m.version = file_.U16(kVersion);
     if (m.version < 0x0102) return Fail(reason_, "unsupported XM version");
     uint32_t headerSize = file_.U32(kHeaderSize);
@@ -205,7 +217,7 @@ class Loader {
       cell.note = bytes[0] <= kNoteOff ? bytes[0] : 0;
       cell.instrument = bytes[1] <= kMaxInstruments ? bytes[1] : 0;
       cell.volume = bytes[2];
-      cell.effect = bytes[3] <= 35 ? bytes[3] : 0;
+      cell.effect = bytes[3] < kEffectCount ? bytes[3] : 0;
       cell.param = bytes[3] <= 35 ? bytes[4] : 0;
     }
   }

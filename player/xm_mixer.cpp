@@ -208,6 +208,10 @@ Mixer::Mixer(int rate, int channels, bool linearFrequencies)
   for (int i = 0; i <= 256; ++i) panGain_[i] = std::sqrt(i / 256.0f);
 }
 
+int64_t Mixer::Step(uint16_t period, bool linear, int rate) {
+  return static_cast<int64_t>(PeriodToFrequency(period, linear) / rate * 4294967296.0);
+}
+
 void Mixer::SetTarget(Voice& voice, float left, float right) {
   if (voice.rampLeft == 0 && left == voice.gainLeft && right == voice.gainRight) return;  // steady
   voice.targetLeft = left;
@@ -234,8 +238,7 @@ void Mixer::Update(int channel, const VoiceSettings& s) {
     }
   }
   if (!voice.active) return;
-  const double frequency = PeriodToFrequency(s.period, linear_);
-  voice.step = static_cast<int64_t>(frequency / rate_ * 4294967296.0);
+  voice.step = Step(s.period, linear_, rate_);
   float gain = s.volume * kMasterGain * (voice.sample->is16Bit ? 1.0f : 256.0f);
   SetTarget(voice, gain * panGain_[256 - s.panning], gain * panGain_[s.panning]);
 }

@@ -22,6 +22,9 @@ class Mixer {
   // Adds `frames` stereo frames into `out` (interleaved, not cleared here).
   void Mix(float* out, int frames);
 
+  // Frames of the sample a voice moves on per output frame at `period`, 32.32 fixed point.
+  static int64_t Step(uint16_t period, bool linear, int rate);
+
   // Output gain applied to every voice (full-scale 16-bit sample at volume 1).
   static constexpr float kMasterGain = 0.36f;
 

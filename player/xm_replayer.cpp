@@ -41,6 +41,17 @@ int AutoVibratoSine(uint8_t pos) {
 
 const Cell kEmptyCell{};
 
+uint8_t High(uint8_t byte) { return byte >> 4; }
+
+// 3xx, 5xy or a tone portamento in the volume column: the note is a target.
+bool TonePortamento(const Cell& cell) {
+  return cell.effect == kTonePorta || cell.effect == kTonePortaVolumeSlide ||
+         High(cell.volume) == kVolumeColumnTonePorta;
+}
+
+// A volume column byte that sets the volume (0x10-0x50: 0 to 64).
+bool SetsVolume(uint8_t volumeColumn) { return volumeColumn >= 0x10 && volumeColumn <= 0x50; }
+
 // The original compares as a signed 16-bit value, so a period pushed past
 // 32767 is not held back and goes on wrapping round.
 void ClampPeriodDown(Channel& ch) {
@@ -65,67 +76,77 @@ double PeriodToFrequency(uint16_t period, bool linear) {
   return 8363.0 * 1712.0 / period;
 }
 
-// Effect column: what runs on the row's first tick and on the other ticks.
-const Replayer::EffectRow Replayer::kEffects[36] = {
-    /* 0xy arpeggio          */ {nullptr, &Replayer::Arpeggio},
-    /* 1xx portamento up     */ {nullptr, &Replayer::PortaUp},
-    /* 2xx portamento down   */ {nullptr, &Replayer::PortaDown},
-    /* 3xx tone portamento   */ {nullptr, &Replayer::TonePorta},  // speed taken with the note
-    /* 4xy vibrato           */ {nullptr, &Replayer::VibratoEffect},
-    /* 5xy tone porta + vol  */ {nullptr, &Replayer::TonePortaVolumeSlide},
-    /* 6xy vibrato + vol     */ {nullptr, &Replayer::VibratoVolumeSlide},
-    /* 7xy tremolo           */ {nullptr, &Replayer::Tremolo},
-    /* 8xx set panning       */ {&Replayer::SetPanning, nullptr},
-    /* 9xx sample offset     */ {nullptr, nullptr},  // taken with the note
-    /* Axy volume slide      */ {nullptr, &Replayer::VolumeSlide},
-    /* Bxx position jump     */ {&Replayer::PositionJump, nullptr},
-    /* Cxx set volume        */ {&Replayer::SetVolume, nullptr},
-    /* Dxx pattern break     */ {&Replayer::PatternBreak, nullptr},
-    /* Exy extended          */ {&Replayer::ExtendedTickZero, &Replayer::ExtendedOtherTicks},
-    /* Fxx speed / tempo     */ {&Replayer::SetSpeedTempo, nullptr},
-    /* Gxx global volume     */ {&Replayer::SetGlobalVolume, nullptr},
-    /* Hxy global vol slide  */ {nullptr, &Replayer::GlobalVolumeSlide},
-    /* I   unused            */ {nullptr, nullptr},
-    /* J   unused            */ {nullptr, nullptr},
-    /* Kxx key off at tick   */ {nullptr, &Replayer::KeyOffEffect},  // K00 taken with the note
-    /* Lxx envelope position */ {&Replayer::SetEnvelopePosition, nullptr},
-    /* M   unused            */ {nullptr, nullptr},
-    /* N   unused            */ {nullptr, nullptr},
-    /* O   unused            */ {nullptr, nullptr},
-    /* Pxy panning slide     */ {nullptr, &Replayer::PanningSlide},
-    /* Q   unused            */ {nullptr, nullptr},
-    /* Rxy multi retrig      */ {&Replayer::MultiRetrigTickZero, &Replayer::MultiRetrig},
-    /* S   unused            */ {nullptr, nullptr},
-    /* Txy tremor            */ {nullptr, &Replayer::Tremor},
-    /* U   unused            */ {nullptr, nullptr},
-    /* V   unused            */ {nullptr, nullptr},
-    /* W   unused            */ {nullptr, nullptr},
-    /* Xxy extra fine porta  */ {&Replayer::ExtraFinePorta, nullptr},
-    /* Y   unused            */ {nullptr, nullptr},
-    /* Z   unused            */ {nullptr, nullptr},
+// Effect column: what runs on the row's first tick and on the other ticks,
+// one row per code in code order (checked at compile time).
+constexpr Replayer::EffectRow Replayer::kEffects[kEffectCount] = {
+    {kArpeggio, nullptr, &Replayer::Arpeggio},
+    {kPortaUp, nullptr, &Replayer::PortaUp},
+    {kPortaDown, nullptr, &Replayer::PortaDown},
+    {kTonePorta, nullptr, &Replayer::TonePorta},  // speed and target taken with the note
+    {kVibrato, nullptr, &Replayer::VibratoEffect},
+    {kTonePortaVolumeSlide, nullptr, &Replayer::TonePortaVolumeSlide},
+    {kVibratoVolumeSlide, nullptr, &Replayer::VibratoVolumeSlide},
+    {kTremolo, nullptr, &Replayer::Tremolo},
+    {kSetPanning, &Replayer::SetPanning, nullptr},
+    {kSampleOffset, nullptr, nullptr},  // taken with the note
+    {kVolumeSlide, nullptr, &Replayer::VolumeSlide},
+    {kPositionJump, &Replayer::PositionJump, nullptr},
+    {kSetVolume, &Replayer::SetVolume, nullptr},
+    {kPatternBreak, &Replayer::PatternBreak, nullptr},
+    {kExtended, &Replayer::ExtendedTickZero, &Replayer::ExtendedOtherTicks},
+    {kSetSpeedTempo, &Replayer::SetSpeedTempo, nullptr},
+    {kSetGlobalVolume, &Replayer::SetGlobalVolume, nullptr},
+    {kGlobalVolumeSlide, nullptr, &Replayer::GlobalVolumeSlide},
+    {0x12, nullptr, nullptr},  // I: none
+    {0x13, nullptr, nullptr},  // J: none
+    {kKeyOffAtTick, nullptr, &Replayer::KeyOffEffect},  // K00 taken with the note
+    {kSetEnvelopePosition, &Replayer::SetEnvelopePosition, nullptr},
+    {0x16, nullptr, nullptr},  // M: none
+    {0x17, nullptr, nullptr},  // N: none
+    {0x18, nullptr, nullptr},  // O: none
+    {kPanningSlide, nullptr, &Replayer::PanningSlide},
+    {0x1A, nullptr, nullptr},  // Q: none
+    {kMultiRetrig, &Replayer::MultiRetrigTickZero, &Replayer::MultiRetrig},
+    {0x1C, nullptr, nullptr},  // S: none
+    {kTremor, nullptr, &Replayer::Tremor},
+    {0x1E, nullptr, nullptr},  // U: none
+    {0x1F, nullptr, nullptr},  // V: none
+    {0x20, nullptr, nullptr},  // W: none
+    {kExtraFinePorta, &Replayer::ExtraFinePorta, nullptr},
+    {0x22, nullptr, nullptr},  // Y: none
+    {0x23, nullptr, nullptr},  // Z: none
 };
 
-// Volume column, by its high nibble.
-const Replayer::EffectRow Replayer::kVolumeEffects[16] = {
-    /* 0x   nothing          */ {nullptr, nullptr},
-    /* 1x-5x set volume      */ {&Replayer::VolumeColumnSet, nullptr},
-    /*                       */ {&Replayer::VolumeColumnSet, nullptr},
-    /*                       */ {&Replayer::VolumeColumnSet, nullptr},
-    /*                       */ {&Replayer::VolumeColumnSet, nullptr},
-    /*                       */ {&Replayer::VolumeColumnSet, nullptr},
-    /* 6x volume slide down  */ {nullptr, &Replayer::VolumeColumnSlideDown},
-    /* 7x volume slide up    */ {nullptr, &Replayer::VolumeColumnSlideUp},
-    /* 8x fine volume down   */ {&Replayer::VolumeColumnFineDown, nullptr},
-    /* 9x fine volume up     */ {&Replayer::VolumeColumnFineUp, nullptr},
-    /* Ax vibrato speed      */ {&Replayer::VolumeColumnVibratoSpeed, nullptr},
-    /* Bx vibrato            */ {&Replayer::VolumeColumnVibratoDepth, &Replayer::VolumeColumnVibrato},
-    /* Cx set panning        */ {&Replayer::VolumeColumnSetPanning, nullptr},
-    /* Dx panning slide left */ {nullptr, &Replayer::VolumeColumnPanLeft},
-    /* Ex panning slide right*/ {nullptr, &Replayer::VolumeColumnPanRight},
-    /* Fx tone portamento    */ {nullptr, &Replayer::VolumeColumnTonePorta},  // speed taken with the note
+// Volume column, by the high nibble of its byte.
+constexpr Replayer::EffectRow Replayer::kVolumeEffects[16] = {
+    {kVolumeColumnNothing, nullptr, nullptr},
+    {0x1, &Replayer::VolumeColumnSet, nullptr},  // 0x10-0x1F
+    {0x2, &Replayer::VolumeColumnSet, nullptr},
+    {0x3, &Replayer::VolumeColumnSet, nullptr},
+    {0x4, &Replayer::VolumeColumnSet, nullptr},
+    {0x5, &Replayer::VolumeColumnSet, nullptr},  // 0x50 is 64, more is held there
+    {kVolumeColumnSlideDown, nullptr, &Replayer::VolumeColumnSlideDown},
+    {kVolumeColumnSlideUp, nullptr, &Replayer::VolumeColumnSlideUp},
+    {kVolumeColumnFineDown, &Replayer::VolumeColumnFineDown, nullptr},
+    {kVolumeColumnFineUp, &Replayer::VolumeColumnFineUp, nullptr},
+    {kVolumeColumnVibratoSpeed, &Replayer::VolumeColumnVibratoSpeed, nullptr},
+    {kVolumeColumnVibrato, &Replayer::VolumeColumnVibratoDepth, &Replayer::VolumeColumnVibrato},
+    {kVolumeColumnSetPanning, &Replayer::VolumeColumnSetPanning, nullptr},
+    {kVolumeColumnPanLeft, nullptr, &Replayer::VolumeColumnPanLeft},
+    {kVolumeColumnPanRight, nullptr, &Replayer::VolumeColumnPanRight},
+    {kVolumeColumnTonePorta, nullptr, &Replayer::VolumeColumnTonePorta},  // speed and target taken with the note
 };
+
+constexpr bool Replayer::TablesInCodeOrder() {
+  for (int i = 0; i < kEffectCount; ++i)
+    if (kEffects[i].code != i) return false;
+  for (int i = 0; i < 16; ++i)
+    if (kVolumeEffects[i].code != i) return false;
+  return true;
+}
 
 Replayer::Replayer(const Module& module) : module_(module) {
+  static_assert(TablesInCodeOrder(), "a row of the effect tables is out of place");
   channels_.resize(module.channels);
   periods_.resize(kPeriodCount);
   if (module.linearFrequencies) {
@@ -171,6 +192,22 @@ int Replayer::TickLength(int rate) const {
 
 uint16_t Replayer::NotePeriod(int index) const {
   return periods_[std::clamp(index, 0, kPeriodCount - 1)];
+}
+
+uint16_t Replayer::FinetunedPeriod(int finalNote, int8_t finetune) const {
+  const int period = NotePeriod(finalNote * 16 + (finetune >> 3) + 16);
+  if (!module_.wholeFinetune || (finetune & 7) == 0 || finalNote < 0) return static_cast<uint16_t>(period);
+  if (module_.linearFrequencies)  // 64 periods a semitone: half a period a finetune unit
+    return static_cast<uint16_t>(period + 4 * (finetune >> 3) - finetune / 2);
+  // Between the two eighth-semitone periods of the lowest octave on either
+  // side, by sixteenths, then moved to the note's octave.
+  auto eighth = [](int i) {  // past the octave: the next one's periods, halved
+    return i < 96 ? kAmigaFinePeriods[i] : kAmigaFinePeriods[i - 96] >> 1;
+  };
+  const int at = (finalNote % 12) * 8 + finetune / 16 + 8;
+  const int toward = at + (finetune < 0 ? -1 : 1);
+  const int weight = (finetune < 0 ? -finetune : finetune) & 15;
+  return static_cast<uint16_t>(((eighth(at) * (16 - weight) + eighth(toward) * weight) * 2) >> (finalNote / 12));
 }
 
 bool Replayer::Tick(PlayerEvents* events, uint64_t sampleNow) {
@@ -237,8 +274,7 @@ void Replayer::AdvancePosition() {
 bool Replayer::NoteInRange(const Channel& ch, const Cell& cell) const {
   if (cell.note == 0 || cell.note > kNoteCount) return true;
   int relativeNote = ch.relativeNote;
-  const bool portamento = cell.effect == 3 || cell.effect == 5 || (cell.volume & 0xF0) == 0xF0;
-  if (cell.instrument > 0 && !portamento) {
+  if (cell.instrument > 0 && !TonePortamento(cell)) {
     // A new instrument brings the relative note of its sample for this note.
     const int count = static_cast<int>(module_.instruments.size());
     const Instrument& ins = cell.instrument <= count ? module_.instruments[cell.instrument - 1] : emptyInstrument_;
@@ -256,9 +292,10 @@ void Replayer::NewNote(Channel& ch, const Cell& stored) {
   Cell cell = stored;
   if (!NoteInRange(ch, cell)) cell.note = 0;
   ch.volumeColumn = cell.volume;
-  if (ch.effect == 0) {
+  auto vibrato = [](uint8_t effect) { return effect == kVibrato || effect == kVibratoVolumeSlide; };
+  if (ch.effect == kArpeggio) {
     if (ch.param != 0) ch.outPeriod = ch.realPeriod;  // an arpeggio ends
-  } else if ((ch.effect == 4 || ch.effect == 6) && cell.effect != 4 && cell.effect != 6) {
+  } else if (vibrato(ch.effect) && !vibrato(cell.effect)) {
     ch.outPeriod = ch.realPeriod;  // a vibrato ends
   }
   ch.effect = cell.effect;
@@ -270,24 +307,24 @@ void Replayer::NewNote(Channel& ch, const Cell& stored) {
   if (instrument > 0) ch.instrumentNumber = instrument;
 
   bool checkEffects = true;
-  if (cell.effect == 0xE) {
-    if (cell.param >= 0xD1 && cell.param <= 0xDF) return;  // note delay: all of it later
-    if (cell.param == 0x90) checkEffects = false;           // E90 retriggers at once
+  if (cell.effect == kExtended) {
+    if (High(cell.param) == kNoteDelay && (cell.param & 0x0F) != 0) return;  // all of it later
+    if (cell.param == kRetrigger << 4) checkEffects = false;                  // E90 retriggers at once
   }
   if (checkEffects) {
-    if ((ch.volumeColumn & 0xF0) == 0xF0) {
+    if (High(ch.volumeColumn) == kVolumeColumnTonePorta) {
       if (ch.volumeColumn & 0x0F) ch.tonePortaSpeed = static_cast<uint16_t>((ch.volumeColumn & 0x0F) << 6);
       PreparePortamento(ch, cell, instrument);
       TickZeroEffects(ch);
       return;
     }
-    if (cell.effect == 3 || cell.effect == 5) {
-      if (cell.effect == 3 && cell.param != 0) ch.tonePortaSpeed = static_cast<uint16_t>(cell.param << 2);
+    if (cell.effect == kTonePorta || cell.effect == kTonePortaVolumeSlide) {
+      if (cell.effect == kTonePorta && cell.param != 0) ch.tonePortaSpeed = static_cast<uint16_t>(cell.param << 2);
       PreparePortamento(ch, cell, instrument);
       TickZeroEffects(ch);
       return;
     }
-    if (cell.effect == 0x14 && cell.param == 0) {  // K00: key off, the note is not played
+    if (cell.effect == kKeyOffAtTick && cell.param == 0) {  // K00: key off, the note is not played
       KeyOff(ch);
       if (instrument) ResetVolumes(ch);
       TickZeroEffects(ch);
@@ -344,11 +381,12 @@ void Replayer::TriggerNote(Channel& ch, uint8_t note, uint8_t effect, uint8_t pa
   // The lowest note, one below C-0, restarts the sample at the period it had.
   if (finalNote >= 0) {
     ch.finetune = s->finetune;
-    if (effect == 0xE && (param & 0xF0) == 0x50) ch.finetune = static_cast<int8_t>(((param & 0x0F) << 4) - 128);
-    ch.outPeriod = ch.realPeriod = NotePeriod(finalNote * 16 + (ch.finetune >> 3) + 16);
+    if (effect == kExtended && High(param) == kSetFinetune)
+      ch.finetune = static_cast<int8_t>(((param & 0x0F) << 4) - 128);
+    ch.outPeriod = ch.realPeriod = FinetunedPeriod(finalNote, ch.finetune);
   }
   ch.trigger = true;
-  if (effect == 9) {
+  if (effect == kSampleOffset) {
     if (param) ch.sampleOffset = param;
     ch.startFrame = static_cast<uint32_t>(ch.sampleOffset) << 8;
   } else {
@@ -414,9 +452,10 @@ void Replayer::PreparePortamento(Channel& ch, const Cell& cell, uint8_t instrume
     if (cell.note == kNoteOff) {
       KeyOff(ch);
     } else {
-      int index = (cell.note - 1 + ch.relativeNote) * 16 + (ch.finetune >> 3) + 16;
+      const int finalNote = cell.note - 1 + ch.relativeNote;
+      const int index = finalNote * 16 + (ch.finetune >> 3) + 16;
       if (index >= 0 && index < kPeriodCount) {
-        ch.targetPeriod = periods_[index];
+        ch.targetPeriod = FinetunedPeriod(finalNote, ch.finetune);
         if (ch.targetPeriod == ch.realPeriod)
           ch.portaDirection = 0;
         else
@@ -449,17 +488,17 @@ uint16_t Replayer::RelocatePeriod(uint16_t period, int semitones, const Channel&
 }
 
 void Replayer::TickZeroEffects(Channel& ch) {
-  EffectFn volume = kVolumeEffects[ch.volumeColumn >> 4].tickZero;
+  EffectFn volume = kVolumeEffects[High(ch.volumeColumn)].tickZero;
   if (volume) (this->*volume)(ch, ch.volumeColumn & 0x0F);
-  if (ch.effect == 0 && ch.param == 0) return;
+  if (ch.effect == kArpeggio && ch.param == 0) return;  // an empty effect column
   EffectFn effect = kEffects[ch.effect].tickZero;
   if (effect) (this->*effect)(ch, ch.param);
 }
 
 void Replayer::OtherTickEffects(Channel& ch) {
-  EffectFn volume = kVolumeEffects[ch.volumeColumn >> 4].otherTicks;
+  EffectFn volume = kVolumeEffects[High(ch.volumeColumn)].otherTicks;
   if (volume) (this->*volume)(ch, ch.volumeColumn & 0x0F);
-  if (ch.effect == 0 && ch.param == 0) return;
+  if (ch.effect == kArpeggio && ch.param == 0) return;  // an empty effect column
   EffectFn effect = kEffects[ch.effect].otherTicks;
   if (effect) (this->*effect)(ch, ch.param);
 }
@@ -486,24 +525,24 @@ void Replayer::PatternBreak(Channel&, uint8_t param) {
 
 void Replayer::ExtendedTickZero(Channel& ch, uint8_t param) {
   uint8_t x = param & 0x0F;
-  switch (param >> 4) {
-    case 0x1:  // fine portamento up
+  switch (High(param)) {
+    case kFinePortaUp:
       if (x == 0) x = ch.finePortaUpSpeed;
       ch.finePortaUpSpeed = x;
       ch.realPeriod = static_cast<uint16_t>(ch.realPeriod - (x << 2));
       if (static_cast<int16_t>(ch.realPeriod) < 1) ch.realPeriod = 1;
       ch.outPeriod = ch.realPeriod;
       break;
-    case 0x2:  // fine portamento down
+    case kFinePortaDown:
       if (x == 0) x = ch.finePortaDownSpeed;
       ch.finePortaDownSpeed = x;
       ch.realPeriod = static_cast<uint16_t>(ch.realPeriod + (x << 2));
       ClampPeriodDown(ch);
       ch.outPeriod = ch.realPeriod;
       break;
-    case 0x3: ch.glissando = x != 0; break;
-    case 0x4: ch.waveControl = static_cast<uint8_t>((ch.waveControl & 0xF0) | x); break;
-    case 0x6:  // pattern loop
+    case kGlissandoControl: ch.glissando = x != 0; break;
+    case kVibratoWaveform: ch.waveControl = static_cast<uint8_t>((ch.waveControl & 0xF0) | x); break;
+    case kPatternLoop:
       if (x == 0) {
         ch.loopRow = static_cast<uint8_t>(row_);
       } else if (ch.loopCount == 0 || --ch.loopCount > 0) {
@@ -512,23 +551,23 @@ void Replayer::ExtendedTickZero(Channel& ch, uint8_t param) {
         breakFlag_ = true;
       }
       break;
-    case 0x7: ch.waveControl = static_cast<uint8_t>((x << 4) | (ch.waveControl & 0x0F)); break;
-    case 0xA:  // fine volume slide up
+    case kTremoloWaveform: ch.waveControl = static_cast<uint8_t>((x << 4) | (ch.waveControl & 0x0F)); break;
+    case kFineVolumeUp:
       if (x == 0) x = ch.fineVolumeUpSpeed;
       ch.fineVolumeUpSpeed = x;
       ch.realVolume = static_cast<int16_t>(std::min(ch.realVolume + x, 64));
       ch.outVolume = ch.realVolume;
       break;
-    case 0xB:  // fine volume slide down
+    case kFineVolumeDown:
       if (x == 0) x = ch.fineVolumeDownSpeed;
       ch.fineVolumeDownSpeed = x;
       ch.realVolume = static_cast<int16_t>(std::max(ch.realVolume - x, 0));
       ch.outVolume = ch.realVolume;
       break;
-    case 0xC:  // EC0 cuts at once
+    case kNoteCut:  // EC0 cuts at once
       if (x == 0) ch.realVolume = ch.outVolume = 0;
       break;
-    case 0xE:  // pattern delay
+    case kPatternDelay:
       if (patternDelayLeft_ == 0) patternDelay_ = x + 1;
       break;
     default: break;
@@ -601,13 +640,13 @@ void Replayer::SetEnvelopePosition(Channel& ch, uint8_t param) {
 
 void Replayer::ExtraFinePorta(Channel& ch, uint8_t param) {
   uint8_t x = param & 0x0F;
-  if ((param >> 4) == 1) {
+  if (High(param) == kExtraFineUp) {
     if (x == 0) x = ch.extraFineUpSpeed;
     ch.extraFineUpSpeed = x;
     ch.realPeriod = static_cast<uint16_t>(ch.realPeriod - x);
     if (static_cast<int16_t>(ch.realPeriod) < 1) ch.realPeriod = 1;
     ch.outPeriod = ch.realPeriod;
-  } else if ((param >> 4) == 2) {
+  } else if (High(param) == kExtraFineDown) {
     if (x == 0) x = ch.extraFineDownSpeed;
     ch.extraFineDownSpeed = x;
     ch.realPeriod = static_cast<uint16_t>(ch.realPeriod + x);
@@ -622,7 +661,7 @@ void Replayer::MultiRetrigTickZero(Channel& ch, uint8_t param) {
   // On the first tick the original counts too, unless the volume column sets
   // a volume other than 0 (it keeps the column's volume less 16 and tests it
   // for zero).
-  if (ch.volumeColumn <= 0x10 || ch.volumeColumn > 0x50) DoMultiRetrig(ch);
+  if (!SetsVolume(ch.volumeColumn) || ch.volumeColumn == 0x10) DoMultiRetrig(ch);
 }
 
 // ---- Effect column, other ticks ----
@@ -744,24 +783,24 @@ void Replayer::VolumeSlide(Channel& ch, uint8_t param) { DoVolumeSlide(ch, param
 
 void Replayer::ExtendedOtherTicks(Channel& ch, uint8_t param) {
   const int x = param & 0x0F;
-  switch (param >> 4) {
-    case 0x9:  // retrigger every x ticks
+  switch (High(param)) {
+    case kRetrigger:  // every x ticks
       if (x != 0 && TickIndex() % x == 0) {
         TriggerNote(ch, 0, 0, 0);
         TriggerInstrument(ch);
       }
       break;
-    case 0xC:  // note cut at tick x
+    case kNoteCut:  // at tick x
       if (TickIndex() == x) ch.realVolume = ch.outVolume = 0;
       break;
-    case 0xD:  // note delay: the whole cell takes effect at tick x
+    case kNoteDelay:  // the whole cell takes effect at tick x
       if (TickIndex() == x) {
         TriggerNote(ch, ch.cellNote, 0, 0);
         if (ch.cellInstrument) ResetVolumes(ch);
         TriggerInstrument(ch);
-        if (ch.volumeColumn >= 0x10 && ch.volumeColumn <= 0x50) {
+        if (SetsVolume(ch.volumeColumn)) {
           ch.realVolume = ch.outVolume = ch.volumeColumn - 0x10;
-        } else if (ch.volumeColumn >= 0xC0 && ch.volumeColumn <= 0xCF && ch.cellNote != kNoteOff) {
+        } else if (High(ch.volumeColumn) == kVolumeColumnSetPanning && ch.cellNote != kNoteOff) {
           // A delayed key off leaves the panning alone.
           ch.outPanning = static_cast<int16_t>((ch.volumeColumn & 0x0F) << 4);
         }
@@ -825,9 +864,9 @@ void Replayer::DoMultiRetrig(Channel& ch) {
     default: break;
   }
   ch.realVolume = ch.outVolume = static_cast<int16_t>(std::clamp(v, 0, 64));
-  if (ch.volumeColumn >= 0x10 && ch.volumeColumn <= 0x50) {
+  if (SetsVolume(ch.volumeColumn)) {
     ch.realVolume = ch.outVolume = ch.volumeColumn - 0x10;
-  } else if (ch.volumeColumn >= 0xC0 && ch.volumeColumn <= 0xCF) {
+  } else if (High(ch.volumeColumn) == kVolumeColumnSetPanning) {
     ch.outPanning = static_cast<int16_t>((ch.volumeColumn & 0x0F) << 4);
   }
   TriggerNote(ch, 0, 0, 0);

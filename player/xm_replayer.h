@@ -106,11 +106,13 @@ class Replayer {
  private:
   using EffectFn = void (Replayer::*)(Channel&, uint8_t);
   struct EffectRow {
+    uint8_t code;  // the row's own index, named
     EffectFn tickZero;
     EffectFn otherTicks;
   };
-  static const EffectRow kEffects[36];
+  static const EffectRow kEffects[kEffectCount];
   static const EffectRow kVolumeEffects[16];
+  static constexpr bool TablesInCodeOrder();
 
   const Cell& CellAt(int channel) const;
   void ReadRow(PlayerEvents* events, uint64_t sampleNow);
@@ -127,6 +129,8 @@ class Replayer {
   void KeyOff(Channel& ch);
   void PreparePortamento(Channel& ch, const Cell& cell, uint8_t instrument);
   uint16_t NotePeriod(int noteIndex) const;
+  // Period of a transposed note (C-0 = 0) at a sample's finetune.
+  uint16_t FinetunedPeriod(int finalNote, int8_t finetune) const;
   uint16_t RelocatePeriod(uint16_t period, int semitones, const Channel& ch) const;
   void UpdateEnvelopesAndVibrato(Channel& ch);
   void Vibrato(Channel& ch);

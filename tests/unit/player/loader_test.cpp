@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "player/xm_loader.h"
 #include "tests/unit/player/xm_builder.h"
 
@@ -98,6 +100,28 @@ XmBuilder LaterTrackerSamples() {
   plain.sample.frames = {0x0A00, 0x0B00};
   b.instruments = {stereo8, stereo16, adpcm, plain};
   return b;
+}
+
+// Files from OpenMPT before 1.22.07.19 play the whole finetune, as that
+// tracker did; every other file rounds it as the original tracker does.
+TEST(XmLoader, TellsWhichTrackerKeptTheWholeFinetune) {
+  const struct {
+    const char* tracker;
+    bool whole;
+  } rows[] = {
+      {"OpenMPT 1.20.00.39", true},  {"OpenMPT 1.22.07.18", true},   {"OpenMPT 1.9.100.1", true},
+      {"OpenMPT 1.22.07.19", false}, {"OpenMPT 1.31.06.00", false},  {"OpenMPT 2.0", false},
+      {"FastTracker v2.00", false},  {"ModPlug Tracker 1.16", false}, {"", false},
+  };
+  for (const auto& row : rows) {
+    std::vector<uint8_t> bytes = TwoInstrumentSong().Build();
+    for (size_t i = 0; i < 20; ++i)  // 20 bytes from offset 38, padded with blanks
+      bytes[38 + i] = static_cast<uint8_t>(i < std::strlen(row.tracker) ? row.tracker[i] : ' ');
+    std::string reason;
+    auto m = xm::LoadModule(bytes.data(), bytes.size(), &reason);
+    ASSERT_TRUE(m) << row.tracker << ": " << reason;
+    EXPECT_EQ(m->wholeFinetune, row.whole) << "'" << row.tracker << "'";
+  }
 }
 
 TEST(XmLoader, ReadsStereoAndAdpcmSamples) {

@@ -58,16 +58,18 @@ void Fft(std::vector<std::complex<double>>& a) {
   }
 }
 
-// Dominant frequency in Hz of a window of one channel, or 0 when quiet.
+// Dominant frequency in Hz of a window of one channel, or 0 unless it sounds
+// in both halves of the window (a note starting or stopping inside it has no
+// one pitch).
 double DominantFrequency(const Rendered& r, size_t start, size_t n, int channel) {
   std::vector<std::complex<double>> a(n);
-  double energy = 0;
+  double energy[2] = {0, 0};
   for (size_t i = 0; i < n; ++i) {
     const double v = r.frames[2 * (start + i) + channel];
-    energy += v * v;
+    energy[2 * i / n] += v * v;
     a[i] = v * (0.5 - 0.5 * std::cos(2 * M_PI * i / n));
   }
-  if (std::sqrt(energy / n) < 300) return 0;
+  if (std::sqrt(2 * energy[0] / n) < 300 || std::sqrt(2 * energy[1] / n) < 300) return 0;
   Fft(a);
   size_t best = 2;
   for (size_t k = 2; k < n / 2; ++k)
@@ -167,42 +169,18 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
   return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
 }
 
-double DriftTolerantCorrelation(const std::vector<double>& a, const std::vector<double>& b) {
-  double best = Correlation(a, b);
-  for (int k = -12; k <= 12; ++k) {
-    if (k == 0) continue;
-    const double speed = 1 + k * 0.00025;
-    std::vector<double> stretched(b.size());
-    for (size_t i = 0; i < b.size(); ++i) {
-      const double at = i * speed;
-      const size_t j = static_cast<size_t>(at);
-      const double f = at - j;
-      stretched[i] = j + 1 < b.size() ? b[j] * (1 - f) + b[j + 1] * f : (j < b.size() ? b[j] : 0);
-    }
-    best = std::max(best, Correlation(a, stretched));
-  }
-  return best;
-}
-
 double PitchAgreement(const Rendered& r) {
   constexpr size_t kWindow = 1024, kHop = 512;
-  std::vector<double> left;
-  for (size_t start = 0; start + kWindow <= r.count(); start += kHop) left.push_back(DominantFrequency(r, start, kWindow, 0));
-  double best = -1;
-  for (int k = -12; k <= 12; ++k) {  // the same speed tolerance as for envelopes
-    const double speed = 1 + k * 0.00025;
-    int counted = 0, agreed = 0;
-    for (size_t i = 0; i < left.size(); ++i) {
-      const size_t start = static_cast<size_t>(i * kHop * speed);
-      if (left[i] <= 0 || start + kWindow > r.count()) continue;
-      const double right = DominantFrequency(r, start, kWindow, 1);
-      if (right <= 0) continue;
-      ++counted;
-      if (std::fabs(std::log2(left[i] / right)) < 0.0426) ++agreed;  // within 3%
-    }
-    if (counted) best = std::max(best, static_cast<double>(agreed) / counted);
+  int counted = 0, agreed = 0;
+  for (size_t start = 0; start + kWindow <= r.count(); start += kHop) {
+    const double left = DominantFrequency(r, start, kWindow, 0);
+    if (left <= 0) continue;
+    const double right = DominantFrequency(r, start, kWindow, 1);
+    if (right <= 0) continue;
+    ++counted;
+    if (std::fabs(std::log2(left / right)) < 0.0426) ++agreed;  // within 3%
   }
-  return best;
+  return counted ? static_cast<double>(agreed) / counted : -1;
 }
 
 double PeakDbfs(const Rendered& r) {

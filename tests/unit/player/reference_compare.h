@@ -29,9 +29,6 @@ Rendered RenderReference(const std::vector<uint8_t>& module);
 // 10 ms RMS envelope of one channel (0 left, 1 right).
 std::vector<double> Envelope(const Rendered& r, int channel);
 double Correlation(const std::vector<double>& a, const std::vector<double>& b);
-// Correlation of two envelopes allowing b a constant speed error of up to
-// +-0.3% (a recording played from a sample whose pitch the tracker rounds).
-double DriftTolerantCorrelation(const std::vector<double>& a, const std::vector<double>& b);
 // Fraction of 1024-frame windows, loud in both channels, whose dominant
 // frequencies in L and R agree within 3%; -1 when no window qualifies.
 double PitchAgreement(const Rendered& r);

@@ -90,7 +90,7 @@ Score ScoreModule(const Rendered& r, Method method) {
   Score s;
   switch (method) {
     case Method::kEnvelope:
-      s.value = DriftTolerantCorrelation(Envelope(r, 0), Envelope(r, 1));
+      s.value = Correlation(Envelope(r, 0), Envelope(r, 1));
       s.pass = s.value >= kEnvelopePass;
       break;
     case Method::kPitch:
@@ -135,8 +135,9 @@ TEST(XmTestSuite, AtLeastAsGoodAsTheReference) {
     }
     const Score a = ScoreModule(ours, method), b = ScoreModule(reference, method);
     static const char* kNames[] = {"envelope", "pitch", "silence"};
-    std::printf("%-26s %-9s %7.3f%s %7.3f%s\n", name.c_str(), kNames[static_cast<int>(method)], a.value,
+    std::printf("%-26s %-9s %7.3f%s %7.3f%s", name.c_str(), kNames[static_cast<int>(method)], a.value,
                 a.pass ? "*" : " ", b.value, b.pass ? "*" : " ");
+    std::printf("\n");
     ++scored;
     oursPassed += a.pass;
     referencePassed += b.pass;
