@@ -33,3 +33,8 @@ bool PrepareTexture(const uint8_t* bytes, size_t size, unsigned flags, bool driv
 
 // True when `name` is one of the space-separated names in `extensions`.
 bool HasGlExtension(const char* extensions, const char* name);
+
+// Why a texture of `width` x `height` cannot go to a driver whose largest
+// texture side (GL_MAX_TEXTURE_SIZE) is `maxSide`, or nullptr when it can.
+// A driver that leaves the size unread (0) gives no size to check against.
+const char* TextureSizeProblem(int maxSide, int width, int height);

@@ -60,6 +60,10 @@ unsigned int SOIL_load_OGL_texture_from_memory(const unsigned char* buffer, int 
     return Fail("only the picture's own channels and new texture names are supported");
   }
   if (buffer == nullptr || bufferLength <= 0) return Fail("no picture data");
+  // Without a current context every GL call does nothing: no size, no upload.
+  if (glGetString(GL_VERSION) == nullptr) {
+    return Fail("no OpenGL context: texture size unknown, nothing can be loaded");
+  }
 
   const CompressedTexImage2D compressedUpload = CompressedUpload();
   const bool s3tc = compressedUpload != nullptr &&
@@ -74,7 +78,7 @@ unsigned int SOIL_load_OGL_texture_from_memory(const unsigned char* buffer, int 
   const int height = data.compressed ? data.blocks.height : data.pixels.height;
   GLint maxSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-  if (width > maxSide || height > maxSide) return Fail("picture larger than the driver's textures");
+  if (const char* problem = TextureSizeProblem(maxSide, width, height)) return Fail(problem);
 
   // Drop errors left by earlier calls so the check below sees only this upload.
   for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {

@@ -175,10 +175,13 @@ void STAND_IN gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdoubl
 // Texture uploads.
 const GLubyte* STAND_IN glGetString(GLenum name) {
   gl.Record("glGetString", {double(name)});
+  if (!gl.hasContext) return nullptr;
+  if (name == GL_VERSION) return reinterpret_cast<const GLubyte*>("1.1 recorder");
   return name == GL_EXTENSIONS ? reinterpret_cast<const GLubyte*>(gl.extensions.c_str()) : nullptr;
 }
 void STAND_IN glGetIntegerv(GLenum name, GLint* value) {
   gl.Record("glGetIntegerv", {double(name)});
+  if (!gl.hasContext) return;
   if (name == GL_MAX_TEXTURE_SIZE) *value = gl.maxTextureSize;
   if (name == GL_UNPACK_ALIGNMENT) *value = gl.unpackAlignment;
 }

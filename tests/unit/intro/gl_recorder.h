@@ -44,7 +44,9 @@ struct GlRecorder {
   float fogDensity = 1.0f;
   bool insideBegin = false;
 
-  // Driver side of texture uploads.
+  // Driver side of texture uploads. Without a current context GL answers
+  // nothing: no strings, and queries leave their output as it was.
+  bool hasContext = true;
   std::string extensions = "GL_ARB_texture_compression GL_EXT_texture_compression_s3tc";
   bool hasCompressedUpload = true;
   GLint maxTextureSize = 2048;

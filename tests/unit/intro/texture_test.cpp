@@ -178,6 +178,31 @@ TEST(TextureLoader, UploadsOneLevelWithLinearClampedSampling) {
   EXPECT_EQ(Load(MakeJpeg(Gradient(8, 8, 3)), 0), 2u);
 }
 
+TEST(TextureSizeProblem, SidesUpToTheDriversLargestFit) {
+  struct Case {
+    int maxSide, width, height;
+    const char* problem;  // nullptr: fits
+  };
+  const Case cases[] = {
+      {2048, 2048, 2048, nullptr},
+      {512, 512, 1, nullptr},
+      {512, 513, 512, "larger"},
+      {512, 512, 1024, "larger"},
+      {0, 1, 1, "texture size unknown"},
+      {-1, 128, 128, "texture size unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "max " << c.maxSide << ", " << c.width << "x" << c.height);
+    const char* problem = TextureSizeProblem(c.maxSide, c.width, c.height);
+    if (c.problem == nullptr) {
+      EXPECT_EQ(problem, nullptr) << problem;
+    } else {
+      ASSERT_NE(problem, nullptr);
+      EXPECT_NE(std::string(problem).find(c.problem), std::string::npos) << problem;
+    }
+  }
+}
+
 TEST(TextureLoader, FailuresReturnZeroWithAReason) {
   const std::vector<uint8_t> crate = MakeJpeg(Gradient(64, 64, 3));
   std::vector<uint8_t> broken = crate;
@@ -185,19 +210,25 @@ TEST(TextureLoader, FailuresReturnZeroWithAReason) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
+    bool context;
     int maxTextureSize;
     GLenum driverError;
     const char* reason;
   };
   const Case cases[] = {
-      {"undecodable crate", broken, 2048, GL_NO_ERROR, "cannot decode"},
-      {"empty", {}, 2048, GL_NO_ERROR, "no picture data"},
-      {"bigger than the driver takes", crate, 32, GL_NO_ERROR, "larger"},
-      {"refused by the driver", crate, 2048, GL_OUT_OF_MEMORY, "refused"},
+      {"undecodable crate", broken, true, 2048, GL_NO_ERROR, "cannot decode"},
+      {"empty", {}, true, 2048, GL_NO_ERROR, "no picture data"},
+      {"bigger than the driver takes", crate, true, 32, GL_NO_ERROR, "larger"},
+      {"refused by the driver", crate, true, 2048, GL_OUT_OF_MEMORY, "refused"},
+      // No GL at all (an X server without GLX): nothing answers, nothing loads.
+      {"no GL context", crate, false, 2048, GL_NO_ERROR, "no OpenGL context: texture size unknown"},
+      {"no GL context, bad picture", broken, false, 2048, GL_NO_ERROR, "no OpenGL context"},
+      {"driver gives no size", crate, true, 0, GL_NO_ERROR, "texture size unknown: the driver"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetGl();
+    gl.hasContext = c.context;
     gl.maxTextureSize = c.maxTextureSize;
     gl.uploadError = c.driverError;
     gl.pendingError = GL_INVALID_ENUM;  // left over from someone else's call
