@@ -63,6 +63,8 @@ bool HasGlExtension(const char* extensions, const char* name) {
   return false;
 }
 
+const char kNoGlContextReason[] = "no OpenGL context: texture size unknown, nothing can be loaded";
+
 const char* TextureSizeProblem(int maxSide, int width, int height) {
   if (maxSide <= 0) return "texture size unknown: the driver gives no largest texture size";
   if (width > maxSide || height > maxSide) return "picture larger than the driver's textures";

@@ -34,6 +34,10 @@ bool PrepareTexture(const uint8_t* bytes, size_t size, unsigned flags, bool driv
 // True when `name` is one of the space-separated names in `extensions`.
 bool HasGlExtension(const char* extensions, const char* name);
 
+// The loader's reason when no OpenGL context is current (no GL at all, as on
+// an X server without GLX): every GL call then does nothing.
+extern const char kNoGlContextReason[];
+
 // Why a texture of `width` x `height` cannot go to a driver whose largest
 // texture side (GL_MAX_TEXTURE_SIZE) is `maxSide`, or nullptr when it can.
 // A driver that leaves the size unread (0) gives no size to check against.

@@ -61,9 +61,7 @@ unsigned int SOIL_load_OGL_texture_from_memory(const unsigned char* buffer, int 
   }
   if (buffer == nullptr || bufferLength <= 0) return Fail("no picture data");
   // Without a current context every GL call does nothing: no size, no upload.
-  if (glGetString(GL_VERSION) == nullptr) {
-    return Fail("no OpenGL context: texture size unknown, nothing can be loaded");
-  }
+  if (glGetString(GL_VERSION) == nullptr) return Fail(kNoGlContextReason);
 
   const CompressedTexImage2D compressedUpload = CompressedUpload();
   const bool s3tc = compressedUpload != nullptr &&

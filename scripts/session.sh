@@ -9,7 +9,9 @@
 #
 # Exported to COMMAND: DISPLAY, PULSE_SERVER, WINEPREFIX, WINEDEBUG,
 # WINEDLLOVERRIDES, VOLTAMIRE_SESSION_DIR (scratch folder, removed afterwards),
-# VOLTAMIRE_PULSE_MONITOR (the null sink's monitor source, for recording).
+# VOLTAMIRE_PULSE_MONITOR (the null sink's monitor source, for recording),
+# VOLTAMIRE_NO_GLX_DISPLAY (a second private X server without GLX, to run the
+# program with no OpenGL at all; not with --keep-display).
 set -uo pipefail
 
 use_real_display=0
@@ -54,20 +56,27 @@ trap 'exit 130' INT TERM
 
 # Display: the user's own for `make run` when asked and present, else a private Xvfb.
 if [ $use_real_display -eq 0 ] || [ -z "${DISPLAY:-}" ]; then
-  display=""
-  for n in $(seq 140 240); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-  done
-  [ -n "$display" ] || { echo "session: no free display number" >&2; exit 1; }
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp +extension GLX +extension RANDR \
-    >"$session_dir/xvfb.log" 2>&1 9>&- &
-  pids+=($!)
+  # start_xvfb LOG ARGS...: a private Xvfb on a free display number, whose
+  # number it leaves in $display.
+  start_xvfb() {
+    local log=$1; shift
+    display=""
+    for n in $(seq 140 240); do
+      if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+    done
+    [ -n "$display" ] || { echo "session: no free display number" >&2; exit 1; }
+    Xvfb ":$display" -nolisten tcp "$@" >"$log" 2>&1 9>&- &
+    pids+=($!)
+    for _ in $(seq 100); do
+      [ -e "/tmp/.X11-unix/X$display" ] && return 0
+      kill -0 "${pids[-1]}" 2>/dev/null || { cat "$log" >&2; exit 1; }
+      sleep 0.1
+    done
+  }
+  start_xvfb "$session_dir/xvfb.log" -screen 0 1280x1024x24 +extension GLX +extension RANDR
   export DISPLAY=":$display"
-  for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
-    kill -0 "${pids[-1]}" 2>/dev/null || { cat "$session_dir/xvfb.log" >&2; exit 1; }
-    sleep 0.1
-  done
+  start_xvfb "$session_dir/xvfb-no-glx.log" -screen 0 1024x768x24 -extension GLX
+  export VOLTAMIRE_NO_GLX_DISPLAY=":$display"
 fi
 
 # Sound: a private PulseAudio with a null sink (its monitor can be recorded);
