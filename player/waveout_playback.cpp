@@ -117,6 +117,7 @@ bool WaveOutPlayback::Play() {
   positionKnown_ = false;
   lastPlayed_ = 0;
   playerBase_ = playerFrames_;
+  runDry_ = 0;
   thread_ = CreateThread(nullptr, 0, ThreadMain, this, 0, &threadId_);
   return thread_ != nullptr;
 }
@@ -158,6 +159,7 @@ void WaveOutPlayback::Run() {
   for (int i = 0; i < kBuffers && !songEnded_; ++i) queued[i] = FillAndWrite(&headers_[i]);
 
   while (!stopping_) {
+    if (!songEnded_ && queued[next] && AllQueuedPlayed(queued)) ++runDry_;
     while (queued[next] && (headers_[next].dwFlags & WHDR_DONE)) {
       framesFromDoneBuffers_ += headers_[next].dwBufferLength / 4;
       queued[next] = !songEnded_ && FillAndWrite(&headers_[next]);
@@ -171,6 +173,13 @@ void WaveOutPlayback::Run() {
     WaitForMultipleObjects(2, events, FALSE, MillisecondsToNextHit(played));
   }
   timeEndPeriod(1);
+}
+
+bool WaveOutPlayback::AllQueuedPlayed(const bool* queued) const {
+  for (int i = 0; i < kBuffers; ++i) {
+    if (queued[i] && !(headers_[i].dwFlags & WHDR_DONE)) return false;
+  }
+  return true;
 }
 
 bool WaveOutPlayback::FillAndWrite(WAVEHDR* header) {

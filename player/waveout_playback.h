@@ -16,8 +16,12 @@
 
 class WaveOutPlayback : private xm::PlayerEvents {
  public:
-  static const int kBuffers = 8;
-  static const int kBufferFrames = 1024;  // 23 ms at 44.1 kHz; 186 ms queued in all
+  // 743 ms queued in all, 46 ms a buffer at 44.1 kHz: enough for the device
+  // to play on while this thread waits its turn on a busy machine (or a sync
+  // callback takes its time). Syncs follow the play position, so what is
+  // queued ahead costs them nothing.
+  static const int kBuffers = 16;
+  static const int kBufferFrames = 2048;
   // The first start of a stream under Wine over PulseAudio is heard anywhere
   // from at once to some 120 ms late, and nothing we can read tells which;
   // a stream that has already run starts within a few milliseconds. So Open
@@ -54,6 +58,9 @@ class WaveOutPlayback : private xm::PlayerEvents {
 
   // Frames the device had played at the thread's last look (from Play).
   uint64_t LastPlayedFrames() const { return lastPlayed_.load(); }
+  // Times the thread found every buffer it had queued played while the song
+  // went on: the device had nothing more of ours, and played silence.
+  int TimesRunDry() const { return runDry_.load(); }
   bool OnOwnThread() const { return thread_ && GetCurrentThreadId() == threadId_; }
 
  private:
@@ -66,6 +73,7 @@ class WaveOutPlayback : private xm::PlayerEvents {
   static DWORD WINAPI ThreadMain(void* self);
   void Run();
   bool FinishWarmUp();
+  bool AllQueuedPlayed(const bool* queued) const;
   bool FillAndWrite(WAVEHDR* header);
   uint64_t PlayedFrames();
   DWORD MillisecondsToNextHit(uint64_t played);
@@ -95,6 +103,7 @@ class WaveOutPlayback : private xm::PlayerEvents {
   uint32_t positionUnits_ = 1;
   uint64_t framesFromDoneBuffers_ = 0;  // fallback when the position is unavailable
   std::atomic<uint64_t> lastPlayed_{0};
+  std::atomic<int> runDry_{0};
   xm::HeardPosition heard_{44100};
 
   CRITICAL_SECTION lock_;  // guards scheduler_ and syncs_

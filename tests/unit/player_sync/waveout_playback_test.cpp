@@ -148,6 +148,20 @@ TEST_F(WaveOutPlaybackTest, NoCallbackRunsOnceStopReturns) {
   EXPECT_EQ(recorder_.count, count);
 }
 
+// The callbacks run on the thread that refills the device, as does nothing
+// else on a busy machine while the thread waits for a processor: what is
+// queued must carry the sound over such a wait.
+TEST_F(WaveOutPlaybackTest, DevicePlaysOnWhileACallbackHoldsTheThread) {
+  playback_.SetPlayer(std::unique_ptr<xm::Player>(new ScriptedPlayer({{1, 49, 22050}}, 44100 * 4)));
+  recorder_.sleepMs = 250;
+  ASSERT_NE(playback_.AddSync(1, 49, Record, UserOf(&recorder_)), 0u);
+  ASSERT_TRUE(playback_.Play());
+  ASSERT_TRUE(WaitForCount(recorder_, 1, 10000));
+  Sleep(300);  // the thread's next looks, after the long callback
+  EXPECT_EQ(playback_.TimesRunDry(), 0) << "the device ran out of queued sound";
+  playback_.Stop();
+}
+
 TEST_F(WaveOutPlaybackTest, StopFromACallbackEndsTheCallbacks) {
   std::vector<ScriptedHit> hits;
   for (uint64_t s = 0; s < 44100 * 5; s += 2205) hits.push_back({7, 1, s});
