@@ -33,6 +33,11 @@ const char kAltered[] = "Vous avez tentez de hacker le fichier malheuresement c'
 const char kForeign[] = "Ce fichier n'est pas un fichier de bâtons BDE KZ313...";
 const char kAlreadyAwarded[] = "Désolé seul 1 bâton par énigme est autorisé...";
 const char kNotWritten[] = "Des forces occultes (Avast) empêche le fichier de s'écrire...";
+const char kSaveDialogFailed[] =
+    "La fenêtre de choix du fichier a planté...\nTon bâton n'a pas été enregistré, réessaie avec "
+    "un nom plus court !";
+const char kSaveDialogFailedCaption[] = "Oups...";
+const char kNotSaved[] = "Echec : ton bâton n'a pas été enregistré...";
 }  // namespace riddletext
 
 namespace {
@@ -114,6 +119,14 @@ AnswerVerdict JudgeAnswer(const char* typed) {
   if (strcmp(lowered, "hap") == 0) verdict = AnswerVerdict::kHap;
   free(lowered);
   return verdict;
+}
+
+int SaveNameRoom(const char* folder) {
+  const size_t length = strlen(folder);
+  const bool separated = length > 0 && (folder[length - 1] == '\\' || folder[length - 1] == '/');
+  const size_t used = length + (length > 0 && !separated ? 1 : 0) + 1;  // separator, zero
+  const size_t room = used < static_cast<size_t>(kSavePathSize) ? kSavePathSize - used : 0;
+  return room > 0 ? static_cast<int>(room) : 1;
 }
 
 const char* OwnerFromPath(const char* path) {

@@ -29,6 +29,9 @@ extern const char kAltered[];
 extern const char kForeign[];
 extern const char kAlreadyAwarded[];
 extern const char kNotWritten[];
+extern const char kSaveDialogFailed[];  // box when the save dialog fails, not cancelled
+extern const char kSaveDialogFailedCaption[];
+extern const char kNotSaved[];          // status line then
 }  // namespace riddletext
 
 enum class AnswerVerdict {
@@ -45,6 +48,14 @@ AnswerVerdict JudgeAnswer(const char* typed);
 // The owner nickname of a new file: the last component of its path, after
 // the last '\' or '/', extension included.
 const char* OwnerFromPath(const char* path);
+
+// The size of the save dialog's path buffer, terminating zero included.
+const int kSavePathSize = 260;
+
+// How many characters a name typed in the save dialog may have while the
+// dialog shows `folder` (empty when it shows no folder of the disk): the
+// folder, a backslash and the name fit kSavePathSize with the zero. At least 1.
+int SaveNameRoom(const char* folder);
 
 enum class AwardResult {
   kCreated,         // new file with one record

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include <dlgs.h>
+
 #include "resources/resource.h"
 #include "riddle/award.h"
 #include "win/main_dialog_handle.h"
@@ -12,7 +14,7 @@ namespace {
 
 HINSTANCE riddleModule;
 
-const int kPathSize = 260;
+const int kPathSize = kSavePathSize;
 // The Windows 95/NT 4 layout of OPENFILENAMEA, up to lpTemplateName.
 const DWORD kSaveRequestSize = 76;
 static_assert(offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == kSaveRequestSize,
@@ -33,6 +35,43 @@ char* ReadAnswer(HWND dialog) {
   return text;
 }
 
+// Limits the save dialog's file name field to what fits the path buffer with
+// the folder it shows: longer names never reach the dialog's own code, which
+// cannot take them (under Wine it overflows its buffers).
+void LimitFileName(HWND saveDialog) {
+  char folder[1024] = "";
+  // The folder's size with its zero; 0 or less when no folder of the disk is shown.
+  const LRESULT size =
+      SendMessageA(saveDialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+  const int room = size <= 0                              ? SaveNameRoom("")
+                   : size > static_cast<LRESULT>(sizeof folder) ? 1
+                                                          : SaveNameRoom(folder);
+  HWND field = GetDlgItem(saveDialog, cmb13);
+  const bool combo = field != nullptr;
+  if (!combo) field = GetDlgItem(saveDialog, edt1);
+  if (!field) return;
+  SendMessageA(field, combo ? CB_LIMITTEXT : EM_LIMITTEXT, static_cast<WPARAM>(room), 0);
+  // A name typed before going to a deeper folder may no longer fit.
+  if (GetWindowTextLengthA(field) > room) {
+    char* text = static_cast<char*>(calloc(static_cast<size_t>(room) + 1, 1));
+    if (text) {
+      GetWindowTextA(field, text, room + 1);
+      SetWindowTextA(field, text);
+      free(text);
+    }
+  }
+}
+
+// Explorer-style hook of the save dialog (its own empty child dialog, so the
+// dialog keeps its look): keeps the name field's limit up to date.
+UINT_PTR CALLBACK SaveDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_NOTIFY) {
+    const UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+    if (code == CDN_INITDONE || code == CDN_FOLDERCHANGE) LimitFileName(GetParent(hook));
+  }
+  return 0;
+}
+
 // A right answer: announce it, ask for the file, record the bâton there.
 int AwardFromSaveDialog(HWND dialog, HWND mainDialog) {
   MessageBoxA(dialog, riddletext::kWon, riddletext::kWonCaption, kBoxFlags | MB_ICONINFORMATION);
@@ -40,7 +79,15 @@ int AwardFromSaveDialog(HWND dialog, HWND mainDialog) {
 
   char path[kPathSize] = {};
   OPENFILENAMEA request = RiddleSaveRequest(dialog, path);
-  if (!GetSaveFileNameA(&request)) return 1;
+  if (!GetSaveFileNameA(&request)) {
+    // A cancel says nothing; a failure must not leave the win on the status line.
+    if (CommDlgExtendedError() != 0) {
+      MessageBoxA(dialog, riddletext::kSaveDialogFailed, riddletext::kSaveDialogFailedCaption,
+                  kBoxFlags | MB_ICONERROR);
+      SetStatus(mainDialog, riddletext::kNotSaved);
+    }
+    return 1;
+  }
 
   char* answer = ReadAnswer(dialog);
   SYSTEMTIME now;
@@ -67,7 +114,8 @@ OPENFILENAMEA RiddleSaveRequest(HWND owner, char* path) {
   request.lpstrFile = path;
   request.nMaxFile = kPathSize;
   request.lpstrTitle = riddletext::kSaveTitle;
-  request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
+  request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLEHOOK;
+  request.lpfnHook = SaveDialogHook;
   return request;
 }
 

@@ -92,6 +92,10 @@ App::~App() {
 }
 
 bool App::Start(const std::string& readyText, int timeoutMs) {
+  if (running_) return false;
+  if (processInfo_.hProcess) CloseHandle(processInfo_.hProcess);
+  if (processInfo_.hThread) CloseHandle(processInfo_.hThread);
+  processInfo_ = {};
   std::string path = program_.empty() ? ProgramPath() : program_;
   std::string commandLine = "\"" + path + "\"";
   STARTUPINFOA startup = {};
@@ -273,6 +277,26 @@ void App::PressKeys(std::initializer_list<WORD> keys) const {
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+void App::Type(const std::string& text) const {
+  for (char c : text) {
+    INPUT keys[2] = {};
+    for (INPUT& key : keys) {
+      key.type = INPUT_KEYBOARD;
+      key.ki.wScan = static_cast<unsigned char>(c);  // Latin-1, as the tests' texts
+      key.ki.dwFlags = KEYEVENTF_UNICODE;
+    }
+    keys[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+  }
+}
+
+void App::Kill() {
+  if (!running_) return;
+  TerminateProcess(processInfo_.hProcess, 1);
+  WaitForSingleObject(processInfo_.hProcess, 5000);
+  running_ = false;
+}
+
 RECT ScreenClientRect(HWND window) {
   RECT rect = {};
   GetClientRect(window, &rect);
@@ -337,7 +361,8 @@ bool ReadPpmNumber(const std::string& bytes, size_t* at, int* value) {
   return true;
 }
 
-// The Unix path Wine maps a Windows path to; empty when not under Wine.
+}  // namespace
+
 std::string UnixPath(const std::string& windowsPath) {
   typedef char*(CDECL * ToUnixName)(const WCHAR*);
   FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name");
@@ -351,6 +376,8 @@ std::string UnixPath(const std::string& windowsPath) {
   HeapFree(GetProcessHeap(), 0, unixName);
   return result;
 }
+
+namespace {
 
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
   std::ifstream file(path, std::ios::binary);
@@ -383,6 +410,36 @@ bool StartUnixShell(const std::string& script) {
 }
 
 }  // namespace
+
+bool RunUnixShell(const std::string& script, int timeoutMs, std::string* output) {
+  static unsigned runs = 0;
+  char base[MAX_PATH] = "";
+  GetTempPathA(sizeof base, base);
+  const std::string done = std::string(base) + "voltamire-e2e-shell-" +
+                           std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+  const std::string unixDone = UnixPath(done);
+  if (unixDone.empty()) return false;
+  // As for screenshots: the output gets its final name once the script ended;
+  // the status follows on the last line. The script is quoted for sh -c; it
+  // goes through a Windows command line, so it holds no double quotes.
+  std::string quoted;
+  for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  const std::string wrapper = "sh -c '" + quoted + "' > '" + unixDone + ".part' 2>&1; echo $? >> '" +
+                              unixDone + ".part'; mv '" + unixDone + ".part' '" + unixDone + "'";
+  if (!StartUnixShell(wrapper)) return false;
+  if (!WaitUntil([&] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                 timeoutMs)) {
+    return false;
+  }
+  std::string text;
+  ReadWholeFile(done, &text);
+  DeleteFileA(done.c_str());
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  const size_t lastLine = text.find_last_of('\n');
+  const std::string status = text.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+  if (output) *output = lastLine == std::string::npos ? "" : text.substr(0, lastLine + 1);
+  return status == "0";
+}
 
 bool ParsePpm(const std::string& bytes, Image* image, std::string* error) {
   size_t at = 2;
@@ -565,25 +622,49 @@ TempFolder::TempFolder() {
   }
 }
 
-TempFolder::~TempFolder() {
+namespace {
+
+// Removes the folder and everything in it, read-only files included.
+void RemoveTree(const std::string& folder) {
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       const std::string name = found.cFileName;
       if (name == "." || name == "..") continue;
-      SetFileAttributesA(Path(name).c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileA(Path(name).c_str());
+      const std::string path = folder + "\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+      }
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
-  RemoveDirectoryA(path_.c_str());
+  RemoveDirectoryA(folder.c_str());
 }
 
-std::string TempFolder::Listing() const {
+}  // namespace
+
+TempFolder::~TempFolder() { RemoveTree(path_); }
+
+std::string TempFolder::MakeFolder(const std::string& relative) const {
+  std::string folder = path_;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = relative.find('\\', start);
+    folder = Path(relative.substr(0, end));
+    CreateDirectoryA(folder.c_str(), nullptr);
+    if (end == std::string::npos) return folder;
+    start = end + 1;
+  }
+}
+
+std::string TempFolder::ListFolder(const std::string& folder) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       const std::string name = found.cFileName;

@@ -84,6 +84,11 @@ class App {
   HWND Focus() const;
   // Real keyboard input through the input queue (the program must be in front).
   void PressKeys(std::initializer_list<WORD> keys) const;
+  // Types `text` character by character through the input queue, as a
+  // keyboard would (a key press and release per character).
+  void Type(const std::string& text) const;
+  // Ends the program at once, as a kill would, and waits until it is gone.
+  void Kill();
 
   // Puts `path` in the file name field of the save dialog titled `title` and
   // presses its Save button; false if the dialog or its field was not found.
@@ -148,20 +153,31 @@ void SetControlText(HWND dialog, int id, const std::string& text);
 // The file name field of a save or open dialog (combo box cmb13 or edit edt1).
 HWND FileNameField(HWND fileDialog);
 
-// A fresh folder under Windows' temporary folder; removed with its files.
+// A fresh folder under Windows' temporary folder; removed with everything in it.
 class TempFolder {
  public:
   TempFolder();
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Root() const { return path_; }
   std::string Path(const std::string& name) const { return path_ + "\\" + name; }
+  // Creates the folder `relative` (several levels allowed) and returns its path.
+  std::string MakeFolder(const std::string& relative) const;
   // Names of the files in the folder, sorted, separated by '|'.
-  std::string Listing() const;
+  std::string Listing() const { return ListFolder(path_); }
+  static std::string ListFolder(const std::string& folder);
 
  private:
   std::string path_;
 };
+
+// The Unix path Wine maps a Windows path to; empty when not under Wine.
+std::string UnixPath(const std::string& windowsPath);
+// Runs a Linux shell script through Wine and waits up to `timeoutMs` for it
+// to end (no double quotes in it); its output goes to `output`. False if it could not be
+// started, did not end in time or exited with a non-zero status.
+bool RunUnixShell(const std::string& script, int timeoutMs, std::string* output = nullptr);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

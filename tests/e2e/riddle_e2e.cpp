@@ -28,7 +28,28 @@ const char kWon[] =
 const char kWonStatus[] = "Bien jou\xE9 vous avez gagn\xE9 1 b\xE2ton !";
 const char kTooShort[] = "Stupid : Tu n'as rien entr\xE9...";
 const char kNotWritten[] = "Des forces occultes (Avast) emp\xEA" "che le fichier de s'\xE9" "crire...";
+const char kNotSaved[] = "Echec : ton b\xE2ton n'a pas \xE9t\xE9 enregistr\xE9...";
 const char kMarker[] = "-";
+
+// The "Contragulations !" text for a new file named `owner`.
+std::string CreatedText(const std::string& owner) {
+  return owner +
+         " vous avez d\xE9sormais 1 b\xE2ton dans votre fichier \xE0 b\xE2tons... La course est "
+         "lanc\xE9 au meilleurs b\xE2tonneurs !";
+}
+
+// The count of the bâton file at `path`, or -1 if it does not read.
+long BatonCount(const std::string& path) {
+  FILE* in = fopen(path.c_str(), "rb");
+  if (!in) return -1;
+  BatonFile file;
+  const int code = ReadBatonFile(in, &file);
+  fclose(in);
+  if (code != kBatonFileRead) return -1;
+  const long count = static_cast<long>(file.count);
+  FreeBatonFile(&file);
+  return count;
+}
 
 // Children of a dialog in template order: class and text ("icon" for an
 // icon static that shows one).
@@ -65,6 +86,22 @@ class Riddle : public testing::Test {
     ASSERT_TRUE(app_.AnswerBox(kBoxCaption, &text));
     EXPECT_EQ(text, kWon);
     EXPECT_TRUE(app_.WaitStatus(kWonStatus)) << app_.Status();
+  }
+  // A right answer, then the save dialog, once open.
+  HWND WinUpToTheSaveDialog() {
+    HWND riddle = Open();
+    if (!riddle) return nullptr;
+    Win(riddle, "117");
+    return app_.WaitForDialog(kSaveTitle);
+  }
+  // Shows `folder` in the save dialog (typed as a name, then Save).
+  void GoToFolder(HWND save, const std::string& folder) {
+    HWND field = e2e::FileNameField(save);
+    SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+    PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(save, IDOK)));
+    e2e::WaitUntil([&] { return e2e::WindowText(field).empty(); }, 5000);
   }
   bool Closes(HWND riddle) {
     return e2e::WaitUntil([&] { return !IsWindow(riddle); }, 5000);
@@ -301,6 +338,225 @@ TEST_F(Riddle, CancellingTheSaveDialogClosesTheRiddleAndWritesNothing) {
   EXPECT_TRUE(OnlyMainDialog());
   EXPECT_EQ(app_.Status(), kWonStatus);
   EXPECT_EQ(folder.Listing(), "");
+}
+
+// Folders a user may well have: accents and blanks, and deep ones near the
+// longest path the save dialog gives (259 characters).
+TEST_F(Riddle, SavesIntoAccentedFoldersWithBlanksAndFoldersOf250Characters) {
+  struct Case {
+    std::string folder;  // under the temporary folder; '\' between levels
+    size_t length;       // of the folder's full path, 0: as it comes
+    const char* name;
+  };
+  const Case cases[] = {
+      {"Mes b\xE2tons \xE0 moi\\Ann\xE9" "e 2012 (\xE9t\xE9)", 0, "Zo\xE9 B\xE2tonneur.bat"},
+      {"", 250, "b.bat"},
+  };
+  for (const Case& c : cases) {
+    TempFolder root;
+    std::string relative = c.folder;
+    for (size_t at = root.Root().size(); at + 1 < c.length;) {  // levels of at most 90
+      const size_t part = std::min<size_t>(90, c.length - at - 1);
+      relative += (relative.empty() ? "" : "\\") + std::string(part, 'd');
+      at += part + 1;
+    }
+    const std::string folder = root.MakeFolder(relative);
+    if (c.length) {
+      ASSERT_EQ(folder.size(), c.length);
+    }
+    const std::string path = folder + "\\" + c.name;
+    HWND riddle = Open();
+    ASSERT_TRUE(riddle) << path;
+    Win(riddle, "117");
+    ASSERT_TRUE(app_.SaveAs(kSaveTitle, path)) << path;
+    std::string text;
+    ASSERT_TRUE(app_.AnswerBox(kBoxCaption, &text)) << path << " status: " << app_.Status();
+    EXPECT_EQ(text, CreatedText(c.name)) << path;
+    EXPECT_TRUE(Closes(riddle)) << path;
+    EXPECT_EQ(TempFolder::ListFolder(folder), c.name) << path;
+    EXPECT_EQ(BatonCount(path), 1) << path;
+  }
+}
+
+// A user types a long name key by key in a folder: the name field takes what
+// fits (folder, '\' and name in 259 characters) and the bâton is saved there.
+// Unchecked, Wine's dialog crashes on such names or fails without a word.
+TEST_F(Riddle, LongNamesTypedIntoTheSaveDialogStopAtWhatFitsAndAreSaved) {
+  for (size_t total : {260u, 265u, 269u, 290u, 319u, 320u}) {
+    TempFolder folder;
+    const size_t typed = total - folder.Root().size() - 1;
+    const std::string fits(259 - folder.Root().size() - 1, 'x');
+    const std::string what = std::to_string(total) + " characters in all";
+    HWND save = WinUpToTheSaveDialog();
+    ASSERT_TRUE(save) << what;
+    GoToFolder(save, folder.Root());
+    SetForegroundWindow(save);
+    e2e::WaitUntil([&] { return GetForegroundWindow() == save; }, 2000);
+    app_.Type(std::string(typed, 'x'));
+    HWND field = e2e::FileNameField(save);
+    e2e::WaitUntil([&] { return e2e::WindowText(field).size() >= fits.size(); }, 10000);
+    EXPECT_EQ(e2e::WindowText(field), fits) << what;
+    app_.PressKeys({VK_RETURN});
+    std::string text;
+    ASSERT_TRUE(app_.AnswerBox(kBoxCaption, &text)) << what << " status: " << app_.Status();
+    EXPECT_EQ(text, CreatedText(fits)) << what;
+    EXPECT_EQ(folder.Listing(), fits) << what;
+    EXPECT_EQ(BatonCount(folder.Path(fits)), 1) << what;
+    EXPECT_TRUE(OnlyMainDialog()) << what;
+  }
+}
+
+// A save dialog that fails (here given a name beyond its buffer, which a
+// program can still set) is told; the status line does not keep the win.
+TEST_F(Riddle, ASaveDialogThatFailsIsToldAndTheWinLeavesTheStatusLine) {
+  TempFolder folder;
+  HWND save = WinUpToTheSaveDialog();
+  ASSERT_TRUE(save);
+  const std::string tooLong = folder.Path(std::string(264 - folder.Root().size() - 1, 'x'));
+  ASSERT_TRUE(app_.SaveAs(kSaveTitle, tooLong));
+  std::string text;
+  ASSERT_TRUE(app_.AnswerBox("Oups...", &text)) << "status: " << app_.Status();
+  EXPECT_EQ(text,
+            "La fen\xEAtre de choix du fichier a plant\xE9...\nTon b\xE2ton n'a pas \xE9t\xE9 "
+            "enregistr\xE9, r\xE9" "essaie avec un nom plus court !");
+  EXPECT_TRUE(app_.WaitStatus(kNotSaved)) << app_.Status();
+  EXPECT_TRUE(OnlyMainDialog());
+  EXPECT_EQ(folder.Listing(), "");
+}
+
+// A tmpfs of 64 KB mounted on a folder (root only): a full disk, then if
+// asked a read-only one. Unmounted when done.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& folder) : unixFolder_(e2e::UnixPath(folder)) {
+    mounted_ = !unixFolder_.empty() &&
+               e2e::RunUnixShell("mount -t tmpfs -o size=64k voltamire-e2e '" + unixFolder_ + "'",
+                                 10000, &error_);
+  }
+  ~SmallDisk() {
+    if (mounted_) e2e::RunUnixShell("umount '" + unixFolder_ + "'", 10000);
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
+  // Fills what is left with a file "filler".
+  bool Fill() {
+    return e2e::RunUnixShell("dd if=/dev/zero of='" + unixFolder_ +
+                             "/filler' bs=1024 2>/dev/null; test $(df --output=avail '" +
+                             unixFolder_ + "' | tail -n 1) -eq 0", 10000, &error_);
+  }
+  bool MakeReadOnly() {
+    return e2e::RunUnixShell("mount -o remount,ro '" + unixFolder_ + "'", 10000, &error_);
+  }
+
+ private:
+  std::string unixFolder_;
+  std::string error_;
+  bool mounted_ = false;
+};
+
+TEST_F(Riddle, AFullDiskOrAReadOnlyFolderLeavesTheFileAsItWasAndSaysSo) {
+  const std::string bob = Scrambled(Payload().U16(2012).Text("Bob").U8(0));
+  struct Case {
+    const char* what;
+    bool readOnly;
+    const char* name;
+    bool exists;
+  } const cases[] = {
+      {"full disk, existing file", false, "bob.bat", true},
+      {"full disk, new file", false, "new.bat", false},
+      {"read-only folder, existing file", true, "bob.bat", true},
+      {"read-only folder, new file", true, "new.bat", false},
+  };
+  for (const Case& c : cases) {
+    TempFolder root;
+    const std::string folder = root.MakeFolder("disk");
+    SmallDisk disk(folder);
+    if (!disk.Mounted()) GTEST_SKIP() << "no small disk can be mounted here: " << disk.Error();
+    const std::string path = folder + "\\" + c.name;
+    if (c.exists) e2e::WriteFileBytes(path, bob);
+    ASSERT_TRUE(c.readOnly ? disk.MakeReadOnly() : disk.Fill()) << c.what << ": " << disk.Error();
+    const std::string before = TempFolder::ListFolder(folder);
+
+    HWND riddle = Open();
+    ASSERT_TRUE(riddle) << c.what;
+    Win(riddle, "117");
+    ASSERT_TRUE(app_.SaveAs(kSaveTitle, path)) << c.what;
+    EXPECT_TRUE(app_.WaitStatus(kNotWritten)) << c.what << " status: " << app_.Status();
+    EXPECT_TRUE(Closes(riddle)) << c.what;
+    EXPECT_TRUE(OnlyMainDialog()) << c.what;
+    EXPECT_EQ(TempFolder::ListFolder(folder), before) << c.what;
+    if (c.exists) {
+      EXPECT_EQ(e2e::ReadFileBytes(path), bob) << c.what;
+    }
+  }
+}
+
+// The program killed while it writes, the flush slowed down as on a slow
+// disk (strace delays fsync) so that the kill lands between the write and the
+// move into place: the target stays as it was, and the next award into the
+// same folder (into "bob") leaves only the user's files there.
+TEST_F(Riddle, AKillDuringTheSaveLeavesTheTargetAndTheNextAwardCleansUp) {
+  const std::string bob = Scrambled(Payload().U16(2012).Text("Bob").U8(0));
+  struct Case {
+    const char* killedIn;  // the save that is killed
+    const char* afterKill;  // the folder's files then
+  } const cases[] = {
+      {"bob", "bob|bob.~voltamire|notes.txt"},
+      {"new.bat", "bob|new.bat.~voltamire|notes.txt"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    TempFolder scratch;
+    e2e::WriteFileBytes(folder.Path("bob"), bob);
+    e2e::WriteFileBytes(folder.Path("notes.txt"), "mes notes\r\n");
+    const std::string userFiles = folder.Listing();
+    const std::string straceLog = e2e::UnixPath(scratch.Path("strace.log"));
+    // The program's Unix process: named after the program, in this Wine prefix.
+    const std::string slowFlush =
+        "for p in /proc/[0-9]*; do "
+        "  [ $(cat $p/comm 2>/dev/null) = voltamire.exe ] || continue; "
+        "  tr '\\000' '\\n' < $p/environ | grep -qx WINEPREFIX=$WINEPREFIX || continue; "
+        "  strace -f -p ${p#/proc/} -e trace=fsync,fdatasync "
+        "    -e inject=fsync,fdatasync:delay_enter=5000000 -o /dev/null 2> '" + straceLog + "' & "
+        "  for i in $(seq 100); do grep -q attached '" + straceLog + "' && exit 0; sleep 0.1; done; "
+        "done; exit 1";
+    std::string output;
+    if (!e2e::RunUnixShell("command -v strace", 10000, &output)) {
+      GTEST_SKIP() << "strace is needed to slow the flush down";
+    }
+    ASSERT_TRUE(e2e::RunUnixShell(slowFlush, 20000, &output))
+        << output << e2e::ReadFileBytes(scratch.Path("strace.log"));
+
+    HWND riddle = Open();
+    ASSERT_TRUE(riddle) << c.killedIn;
+    Win(riddle, "117");
+    const std::string temporary = folder.Path(std::string(c.killedIn) + ".~voltamire");
+    ASSERT_TRUE(app_.SaveAs(kSaveTitle, folder.Path(c.killedIn))) << c.killedIn;
+    // Written in full (longer than the old file), waiting for the flush.
+    const bool written = e2e::WaitUntil(
+        [&] {
+          WIN32_FILE_ATTRIBUTE_DATA data;
+          return GetFileAttributesExA(temporary.c_str(), GetFileExInfoStandard, &data) &&
+                 data.nFileSizeLow > bob.size();
+        },
+        10000);
+    app_.Kill();
+    ASSERT_TRUE(written) << c.killedIn << ": no temporary file written; folder: " << folder.Listing();
+    EXPECT_EQ(e2e::ReadFileBytes(folder.Path("bob")), bob) << c.killedIn;
+    EXPECT_EQ(folder.Listing(), c.afterKill) << c.killedIn;
+
+    ASSERT_TRUE(app_.Start()) << c.killedIn;
+    riddle = Open();
+    ASSERT_TRUE(riddle) << c.killedIn;
+    Win(riddle, "117");
+    ASSERT_TRUE(app_.SaveAs(kSaveTitle, folder.Path("bob"))) << c.killedIn;
+    std::string text;
+    ASSERT_TRUE(app_.AnswerBox(kBoxCaption, &text)) << c.killedIn << " status: " << app_.Status();
+    EXPECT_EQ(text, "Bob + 1 b\xE2ton pour vous !\nVous avez au total : 1 b\xE2tons !")
+        << c.killedIn;
+    EXPECT_EQ(folder.Listing(), userFiles) << c.killedIn;
+    EXPECT_EQ(BatonCount(folder.Path("bob")), 1) << c.killedIn;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "riddle/award.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -84,6 +85,25 @@ TEST(RiddleAnswer, StatusTextsOfTheOutcomes) {
                "D\xE9sol\xE9 seul 1 b\xE2ton par \xE9nigme est autoris\xE9...");
   EXPECT_STREQ(AwardStatusText(AwardResult::kNotWritten),
                "Des forces occultes (Avast) emp\xEA" "che le fichier de s'\xE9" "crire...");
+}
+
+TEST(RiddleAnswer, SaveNameRoomLeavesTheFolderTheSeparatorAndTheZero) {
+  const std::string c14 = "C:\\" + std::string(11, 'f');  // 14 characters
+  struct Case {
+    std::string folder;
+    int room;
+  } const cases[] = {
+      {"", 259},                          // no folder of the disk: a full path may be typed
+      {"C:\\", 256},                      // a root already ends with its separator
+      {c14, 244},                         // 14 + 1 + 244 = 259
+      {c14 + "/", 244},
+      {std::string(257, 'f'), 1},         // no room left: still one character
+      {std::string(258, 'f'), 1},
+      {std::string(400, 'f'), 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SaveNameRoom(c.folder.c_str()), c.room) << c.folder.size() << ": " << c.folder;
+  }
 }
 
 // Reads the bâton file at `path`; the caller frees it.
@@ -202,7 +222,105 @@ TEST(AwardFlow, UnwritableFolderReportsNotWrittenAndCreatesNothing) {
   EXPECT_EQ(folder.Listing(), "");
 }
 
+TEST(AwardFlow, LeftoversOfInterruptedSavesGoAndEveryOtherFileStays) {
+  const std::string bob = Scrambled(Payload(kBob).U8(0));
+  TempFolder folder;
+  const std::string path = folder / "bob";
+  WriteAll(path, bob);
+  struct File {
+    const char* name;
+    std::string bytes;
+  } const files[] = {
+      // Left by saves that were cut short: ours by name and first bytes.
+      {"bob.~voltamire", bob},
+      {"other.bat.~voltamire", "KZ3"},
+      {"never written.~voltamire", ""},
+      // The user's, whatever their names look like.
+      {"notes.~voltamire", "KZ3 notes"},
+      {"bob.~voltamire.txt", bob},
+      {".~voltamire", ""},
+      {"bob.bak", bob},
+  };
+  for (const File& file : files) WriteAll(folder / file.name, file.bytes);
+
+  Award award = AwardBaton(path.c_str(), "75", kNow);
+  EXPECT_EQ(static_cast<int>(award.result), static_cast<int>(AwardResult::kAdded));
+  FreeAward(&award);
+  EXPECT_EQ(folder.Listing(), ".~voltamire|bob|bob.bak|bob.~voltamire.txt|notes.~voltamire");
+  for (const File& file : files) {
+    if (("|" + folder.Listing() + "|").find("|" + std::string(file.name) + "|") != std::string::npos) {
+      EXPECT_EQ(ReadAll(folder / file.name), file.bytes) << file.name;
+    }
+  }
+  BatonFile read;
+  ASSERT_EQ(ReadPath(path, &read), kBatonFileRead);
+  EXPECT_EQ(read.count, 1u);
+  FreeBatonFile(&read);
+
+  // A user's file where the save would write first: refused, both kept.
+  const std::string fresh = folder / "notes";
+  award = AwardBaton(fresh.c_str(), "75", kNow);
+  EXPECT_EQ(static_cast<int>(award.result), static_cast<int>(AwardResult::kNotWritten));
+  FreeAward(&award);
+  EXPECT_EQ(ReadAll(folder / "notes.~voltamire"), "KZ3 notes");
+  EXPECT_EQ(folder.Listing(), ".~voltamire|bob|bob.bak|bob.~voltamire.txt|notes.~voltamire");
+}
+
 #ifdef _WIN32
+
+// Nested folders under `base` up to a path of exactly `length` characters.
+std::string FolderOfLength(const std::string& base, size_t length) {
+  std::string folder = base;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  while (folder.size() < length) {
+    const size_t left = length - folder.size() - 1;  // after the backslash
+    folder += "\\" + std::string(left > 100 ? 90 : left, 'd');
+    CreateDirectoryA(folder.c_str(), nullptr);
+  }
+  return folder;
+}
+
+TEST(AwardFlow, PathsUpToTheLongestTheSaveDialogGivesAreSavedLikeAnyOther) {
+  struct Case {
+    size_t folderLength;
+    const char* name;
+    bool existing;
+  } const cases[] = {
+      {200, "pseudo.bat", false}, {246, "pseudo.bat", false}, {247, "pseudo.bat", false},
+      {248, "pseudo.bat", false}, {248, "bob-12.bat", true},  {250, "b.bat", false},
+  };
+  const std::string bob = Scrambled(Payload(kBob).U8(0));
+  for (const Case& c : cases) {
+    TempFolder base;
+    const std::string folder = FolderOfLength(base / "l", c.folderLength);
+    const std::string path = folder + "\\" + c.name;
+    ASSERT_EQ(folder.size(), c.folderLength);
+    const std::string what = std::to_string(path.size()) + " characters: " + path;
+    if (c.existing) WriteAll(path, bob);
+    Award award = AwardBaton(path.c_str(), "75", kNow);
+    EXPECT_EQ(static_cast<int>(award.result),
+              static_cast<int>(c.existing ? AwardResult::kAdded : AwardResult::kCreated))
+        << what;
+    FreeAward(&award);
+    BatonFile read;
+    ASSERT_EQ(ReadPath(path, &read), kBatonFileRead) << what;
+    EXPECT_EQ(read.count, 1u) << what;
+    FreeBatonFile(&read);
+    // Only the bâton file: no temporary file, no empty one.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << what;
+    std::string listing;
+    do {
+      if (strcmp(found.cFileName, ".") && strcmp(found.cFileName, "..")) {
+        listing += std::string(listing.empty() ? "" : "|") + found.cFileName;
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    EXPECT_EQ(listing, c.name) << what;
+    DeleteFileA(path.c_str());
+  }
+}
 
 // Another process holds the file open; `share` is what it lets others do.
 struct HeldFileCase {
