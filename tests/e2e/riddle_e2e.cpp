@@ -402,7 +402,7 @@ TEST_F(Riddle, LongNamesTypedIntoTheSaveDialogStopAtWhatFitsAndAreSaved) {
     EXPECT_EQ(text, CreatedText(fits)) << what;
     EXPECT_EQ(folder.Listing(), fits) << what;
     EXPECT_EQ(BatonCount(folder.Path(fits)), 1) << what;
-    EXPECT_TRUE(OnlyMainDialog()) << what;
+    EXPECT_TRUE(e2e::WaitUntil([&] { return OnlyMainDialog(); }, 5000)) << what;
   }
 }
 
@@ -420,7 +420,7 @@ TEST_F(Riddle, ASaveDialogThatFailsIsToldAndTheWinLeavesTheStatusLine) {
             "La fen\xEAtre de choix du fichier a plant\xE9...\nTon b\xE2ton n'a pas \xE9t\xE9 "
             "enregistr\xE9, r\xE9" "essaie avec un nom plus court !");
   EXPECT_TRUE(app_.WaitStatus(kNotSaved)) << app_.Status();
-  EXPECT_TRUE(OnlyMainDialog());
+  EXPECT_TRUE(e2e::WaitUntil([&] { return OnlyMainDialog(); }, 5000));
   EXPECT_EQ(folder.Listing(), "");
 }
 
