@@ -434,7 +434,7 @@ class SmallDisk {
                                  10000, &error_);
   }
   ~SmallDisk() {
-    if (mounted_) e2e::RunUnixShell("umount '" + unixFolder_ + "'", 10000);
+    if (mounted_) e2e::RunUnixShell("umount -l '" + unixFolder_ + "'", 10000);
   }
   bool Mounted() const { return mounted_; }
   const std::string& Error() const { return error_; }
