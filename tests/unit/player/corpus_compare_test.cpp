@@ -12,7 +12,9 @@ namespace {
 
 using namespace xm_compare;
 
-// Installed by scripts/setup.sh; a module that is absent is skipped.
+// From the Debian packages njam-data, bomberclone-data, ceferino-data and
+// ballz-data, which scripts/setup.sh leaves out; a module that is absent is
+// skipped.
 const char* const kCorpus[] = {
     "/usr/share/games/njam/data/dali.xm",
     "/usr/share/games/njam/data/satisfy.xm",
