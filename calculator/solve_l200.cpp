@@ -23,12 +23,10 @@ const char* const kLowCurrentCaption = "Attention !";
 namespace {
 
 constexpr float kR1Min = 1.0f;
-constexpr long double kReferenceVoltage = 2.77L;  // L200 reference, lowest Vout
 constexpr float kVoutMax = 36.0f;
 constexpr long double kIoutMin = 0.005L;
 constexpr long double kIoutWarning = 0.1L;
 constexpr float kIoutMax = 2.0f;
-constexpr long double kSenseVoltage = 0.45L;      // current-limit sense voltage
 
 // Adds 0.5 and truncates, as the field shows ohms as whole numbers. A value
 // that does not fit an int32 is refused rather than converted.
@@ -39,7 +37,9 @@ bool RoundOhms(float value, int32_t* out) {
   return true;
 }
 
-L200Outcome Refused(const char* message) { return L200Outcome{false, false, 0, 0, message}; }
+L200Outcome Refused(const char* message) {
+  return L200Outcome{false, false, 0, 0, message, 0, 0, 0};
+}
 
 }  // namespace
 
@@ -54,17 +54,17 @@ L200Outcome SolveL200(const char* r1Text, const char* voutText, const char* iout
   const float iout = static_cast<float>(ParseValue(ioutText));
 
   if (r1 < kR1Min) return Refused(kR1TooSmall);
-  if (vout < kReferenceVoltage) return Refused(kVoutTooLow);
+  if (vout < kL200ReferenceVoltage) return Refused(kVoutTooLow);
   if (vout > kVoutMax) return Refused(kVoutTooHigh);
   const bool warning = iout > kIoutMin && iout < kIoutWarning;
   if (iout < kIoutMin) return Refused(kIoutTooLow);
   if (iout > kIoutMax) return Refused(kIoutTooHigh);
 
   const float r2 = static_cast<float>(
-      (static_cast<long double>(vout) / kReferenceVoltage - 1.0L) * static_cast<long double>(r1));
-  const float rsc = static_cast<float>(kSenseVoltage / static_cast<long double>(iout));
+      (static_cast<long double>(vout) / kL200ReferenceVoltage - 1.0L) * static_cast<long double>(r1));
+  const float rsc = static_cast<float>(kL200SenseVoltage / static_cast<long double>(iout));
 
-  L200Outcome outcome{true, warning, 0, 0, kServed};
+  L200Outcome outcome{true, warning, 0, 0, kServed, r1, vout, iout};
   if (!RoundOhms(r2, &outcome.r2) || !RoundOhms(rsc, &outcome.rsc)) {
     return Refused(kR1TooLarge);
   }

@@ -9,7 +9,17 @@ struct L200Outcome {
   int32_t r2;               // ohms, rounded; meaningful only when solved
   int32_t rsc;              // ohms, rounded; meaningful only when solved
   const char* message;      // status-line text that ends the calculation
+  // The single-precision values the checks and formulas used; meaningful
+  // only when solved.
+  float r1;
+  float vout;
+  float iout;
 };
+
+// The L200's reference voltage (the lowest Vout) and the voltage across the
+// sense resistor at the current limit, in volts.
+constexpr long double kL200ReferenceVoltage = 2.77L;
+constexpr long double kL200SenseVoltage = 0.45L;
 
 // Status texts of the calculation (Windows-1252).
 namespace l200text {
