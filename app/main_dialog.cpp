@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "calculator/charger_tips.h"
 #include "calculator/solve_l200.h"
 #include "calculator/vote_dialog.h"
 #include "intro/intro.h"
@@ -62,6 +63,7 @@ void Calculate(HWND dialog) {
   GetDlgItemTextA(dialog, IDC_VOUT, vout, sizeof vout);
   GetDlgItemTextA(dialog, IDC_IOUT, iout, sizeof iout);
 
+  HideRscWarning();
   const L200Outcome outcome = SolveL200(r1, vout, iout);
   if (!outcome.solved) {
     SetStatus(dialog, outcome.message);
@@ -78,6 +80,7 @@ void Calculate(HWND dialog) {
   SetDlgItemTextA(dialog, IDC_R2, _itoa(outcome.r2, number, 10));
   SetDlgItemTextA(dialog, IDC_RSC, _itoa(outcome.rsc, number, 10));
   SetStatus(dialog, outcome.message);
+  ShowChargerTips(dialog, outcome);
 }
 
 void Quit(HWND dialog) {
@@ -122,6 +125,10 @@ INT_PTR CALLBACK MainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_COMMAND:
       if (HIWORD(wParam) == 0) OnCommand(dialog, LOWORD(wParam));
       return TRUE;
+    case WM_ACTIVATE:
+      // A balloon pointing into a window that left the front would float alone.
+      if (LOWORD(wParam) == WA_INACTIVE) HideRscWarning();
+      return FALSE;
     case WM_CTLCOLOREDIT: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetBkColor(dc, kFieldBackground);

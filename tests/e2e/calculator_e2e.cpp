@@ -1,6 +1,10 @@
 // The main dialog and the charger calculator, driven through the real program.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "calculator/solve_l200.h"
@@ -224,6 +228,163 @@ TEST_F(Calculator, TemplateGivesControlsTheirClassTextAndStyles) {
     found |= e2e::WindowText(child) == "Clique sur \"G\xE9n\xE9rer !\"";
   }
   EXPECT_TRUE(found);
+}
+
+// The help beside the results: tooltips on the R2 and Rsc fields, and a
+// balloon at the Rsc field when its whole ohms misstate the exact value.
+const char* const kR2Help =
+    "R2 exacte : 1166,1 ohms\r\n"
+    "En E12 : 1,2 kohms, Vout = 6,09 V\r\n"
+    "En E24 : 1,2 kohms, Vout = 6,09 V";
+const char* const kRscHelp =
+    "Rsc exacte : 0,45 ohms\r\n"
+    "En E12 : 0,47 ohms, limite \xE0 0,96 A\r\n"
+    "Elle chauffe de 0,43 W : prends-la de 1 W";
+const char* const kRscWarning =
+    "Le champ dit 0 mais Rsc vaut 0,45 ohms !\r\n"
+    "Monte une r\xE9sistance de 0,47 ohms, 1 W (limite \xE0 0,96 A).";
+
+// The program's visible tooltip window of either kind, or null.
+HWND VisibleTip(const App& app, bool balloon) {
+  for (HWND tip : e2e::TopLevelWindows(app.ProcessId(), "tooltips_class32")) {
+    const bool isBalloon = (GetWindowLongA(tip, GWL_STYLE) & TTS_BALLOON) != 0;
+    if (IsWindowVisible(tip) && isBalloon == balloon) return tip;
+  }
+  return nullptr;
+}
+
+void Calculate(const App& app, const char* r1, const char* vout, const char* iout,
+               const char* status = kServed) {
+  app.SetText(IDC_STATUS, "-");
+  app.SetText(IDC_R1, r1);
+  app.SetText(IDC_VOUT, vout);
+  app.SetText(IDC_IOUT, iout);
+  app.Click(IDC_GENERATE);
+  ASSERT_TRUE(app.WaitStatus(status)) << "status: " << app.Status();
+}
+
+// The text the field's tooltip shows when the pointer rests on the field.
+std::string HoverText(const App& app, int field) {
+  const RECT rect = e2e::ScreenClientRect(app.Control(field));
+  // Leave first, so the tooltip starts over for this field.
+  e2e::MoveMouseTo(rect.left - 40, rect.bottom + 40);
+  e2e::WaitUntil([&] { return VisibleTip(app, false) == nullptr; }, 3000);
+  e2e::MoveMouseTo((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  HWND tip = nullptr;
+  e2e::WaitUntil([&] { return (tip = VisibleTip(app, false)) != nullptr; }, 5000);
+  return tip ? e2e::WindowText(tip) : "(no tooltip)";
+}
+
+void BringToFront(const App& app) {
+  SetForegroundWindow(app.MainDialog());
+  e2e::WaitUntil([&] { return GetForegroundWindow() == app.MainDialog(); }, 2000);
+  PostMessageA(app.MainDialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(app.Control(IDC_VOUT)),
+               TRUE);
+  e2e::WaitUntil([&] { return app.Focus() == app.Control(IDC_VOUT); }, 3000);
+}
+
+TEST_F(Calculator, BalloonPointsAtAMisleadingRscWithoutTakingTheFocus) {
+  App& app = *app_;
+  BringToFront(app);
+  ASSERT_EQ(app.Focus(), app.Control(IDC_VOUT));
+  Calculate(app, "1k", "6", "1");
+  EXPECT_EQ(app.Text(IDC_R2), "1166");
+  EXPECT_EQ(app.Text(IDC_RSC), "0");
+
+  HWND balloon = nullptr;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (balloon = VisibleTip(app, true)) != nullptr; }, 5000));
+  EXPECT_EQ(e2e::WindowText(balloon), kRscWarning);
+  EXPECT_EQ(app.Status(), kServed);
+  // Its stem reaches the field's lower edge, under the middle of the field.
+  RECT shape, field;
+  GetWindowRect(balloon, &shape);
+  GetWindowRect(app.Control(IDC_RSC), &field);
+  const int middle = (field.left + field.right) / 2;
+  EXPECT_TRUE(shape.left <= middle && middle <= shape.right)
+      << "balloon " << shape.left << ".." << shape.right << ", field middle " << middle;
+  EXPECT_LE(std::abs(shape.top - field.bottom), 4) << "balloon top " << shape.top
+                                                  << ", field bottom " << field.bottom;
+  // The focus and the front stay where they were.
+  EXPECT_EQ(app.Focus(), app.Control(IDC_VOUT));
+  EXPECT_EQ(GetForegroundWindow(), app.MainDialog());
+
+  // The picture kept for people; the balloon must be on it, light on the dark screen.
+  Sleep(1000);  // the repaint after coming to the front reaches the X screen late
+  RECT both;
+  GetWindowRect(app.MainDialog(), &both);
+  UnionRect(&both, &both, &shape);
+  std::string error;
+  const e2e::Image shot = e2e::CaptureScreen(both, "calculator-rsc-balloon", &error);
+  ASSERT_FALSE(shot.Empty()) << error;
+  const e2e::Image balloonPart = e2e::Crop(shot, shape.left - both.left, shape.top - both.top,
+                                           shape.right - shape.left, shape.bottom - shape.top);
+  EXPECT_GT(e2e::ShareOf(balloonPart, [](e2e::Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }),
+            0.5);
+
+  // The dialog works on while it shows; a whole number within 10 % (1 for
+  // 1.0000000265) brings no balloon.
+  Calculate(app, "1k", "6", "0.45");
+  EXPECT_EQ(app.Text(IDC_RSC), "1");
+  Sleep(500);
+  EXPECT_EQ(VisibleTip(app, true), nullptr);
+  Calculate(app, "820", "6.9", "0.45");
+  Sleep(500);
+  EXPECT_EQ(VisibleTip(app, true), nullptr);
+}
+
+TEST_F(Calculator, BalloonGoesOnTheNextKeyOrClickAndTabStillWalks) {
+  App& app = *app_;
+  BringToFront(app);
+  // A key: Tab takes it away and still moves the focus to the next tab stop.
+  Calculate(app, "100", "5", "0.3");  // 2 for 1.5
+  ASSERT_TRUE(e2e::WaitUntil([&] { return VisibleTip(app, true) != nullptr; }, 5000));
+  EXPECT_EQ(e2e::WindowText(VisibleTip(app, true)),
+            "Le champ dit 2 mais Rsc vaut 1,5 ohms !\r\n"
+            "Monte une r\xE9sistance de 1,5 ohms, 0,5 W (limite \xE0 0,3 A).");
+  app.PressKeys({VK_TAB});
+  EXPECT_TRUE(e2e::WaitUntil([&] { return VisibleTip(app, true) == nullptr; }, 3000));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return app.Focus() == app.Control(IDC_IOUT); }, 3000));
+
+  // A click anywhere in the dialog, here on the status line.
+  Calculate(app, "1k", "6", "2");
+  ASSERT_TRUE(e2e::WaitUntil([&] { return VisibleTip(app, true) != nullptr; }, 5000));
+  const RECT status = e2e::ScreenClientRect(app.Control(IDC_STATUS));
+  e2e::ClickAt((status.left + status.right) / 2, (status.top + status.bottom) / 2);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return VisibleTip(app, true) == nullptr; }, 3000));
+  EXPECT_EQ(app.Status(), kServed);
+
+  // The refused close still shows its box while a balloon is up.
+  Calculate(app, "1k", "6", "1");
+  ASSERT_TRUE(e2e::WaitUntil([&] { return VisibleTip(app, true) != nullptr; }, 5000));
+  PostMessageA(app.MainDialog(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(app.AnswerBox("Echec !"));
+  EXPECT_TRUE(IsWindowVisible(app.MainDialog()));
+}
+
+TEST_F(Calculator, FieldTooltipsGiveTheFiguresAndOutliveRefusals) {
+  App& app = *app_;
+  Calculate(app, "1k", "6", "1");
+  EXPECT_EQ(HoverText(app, IDC_R2), kR2Help);
+  EXPECT_EQ(HoverText(app, IDC_RSC), kRscHelp);
+
+  // A refusal leaves the fields, and so their help, as they were, and shows no balloon.
+  Calculate(app, "1k", "6", "2.0001", "Le L200 ne peut pas allez au-del\xE0 de 2A !");
+  EXPECT_EQ(app.Text(IDC_R2), "1166");
+  EXPECT_EQ(app.Text(IDC_RSC), "0");
+  Sleep(500);
+  EXPECT_EQ(VisibleTip(app, true), nullptr);
+  EXPECT_EQ(HoverText(app, IDC_RSC), kRscHelp);
+
+  // The next results bring their own help.
+  Calculate(app, "1k", "7.2", "0.25");
+  EXPECT_EQ(HoverText(app, IDC_R2),
+            "R2 exacte : 1599,3 ohms\r\n"
+            "En E12 : 1,5 kohms, Vout = 6,92 V\r\n"
+            "En E24 : 1,6 kohms, Vout = 7,2 V");
+  EXPECT_EQ(HoverText(app, IDC_RSC),
+            "Rsc exacte : 1,8 ohms\r\n"
+            "En E12 : 1,8 ohms, limite \xE0 0,25 A\r\n"
+            "Elle chauffe de 0,11 W : prends-la de 0,25 W");
 }
 
 TEST(Shell, StartsWithTitleAndReadyStatusAndQuitsWith0xDEAD) {

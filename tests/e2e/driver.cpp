@@ -314,6 +314,29 @@ void ClickAt(int x, int y) {
   SendInput(2, clicks, sizeof(INPUT));
 }
 
+void MoveMouseTo(int x, int y) {
+  // Arrive from one pixel away so that the last step is a real motion.
+  SetCursorPos(x - 1, y);
+  INPUT step = {};
+  step.type = INPUT_MOUSE;
+  step.mi.dx = 1;
+  step.mi.dwFlags = MOUSEEVENTF_MOVE;
+  SendInput(1, &step, sizeof step);
+}
+
+Image Crop(const Image& image, int x, int y, int width, int height) {
+  const int left = std::max(x, 0);
+  const int top = std::max(y, 0);
+  Image part;
+  part.width = std::max(0, std::min(x + width, image.width) - left);
+  part.height = std::max(0, std::min(y + height, image.height) - top);
+  for (int row = top; row < top + part.height; ++row) {
+    const auto start = image.rgb.begin() + (static_cast<size_t>(row) * image.width + left) * 3;
+    part.rgb.insert(part.rgb.end(), start, start + static_cast<size_t>(part.width) * 3);
+  }
+  return part;
+}
+
 double ShareOf(const Image& image, const std::function<bool(Rgb)>& test) {
   if (image.Empty()) return 0;
   size_t hits = 0;

@@ -105,6 +105,8 @@ class App {
 RECT ScreenClientRect(HWND window);
 // Moves the real mouse pointer to (x, y) on the screen and clicks the left button.
 void ClickAt(int x, int y);
+// Moves the real mouse pointer to (x, y) with a motion the windows there see.
+void MoveMouseTo(int x, int y);
 
 // An 8-bit RGB picture, rows top to bottom.
 struct Rgb {
@@ -120,6 +122,8 @@ struct Image {
     return {rgb[at], rgb[at + 1], rgb[at + 2]};
   }
 };
+// The part of `image` at (x, y), `width` x `height`, clipped to the image.
+Image Crop(const Image& image, int x, int y, int width, int height);
 // Share of the pixels (0 to 1) for which `test` holds; 0 for an empty image.
 double ShareOf(const Image& image, const std::function<bool(Rgb)>& test);
 // Share of the pixels that differ by more than `tolerance` in some channel
