@@ -26,13 +26,13 @@ HWND CreateTips(HWND dialog, DWORD style) {
   return tips;
 }
 
-TOOLINFOA FieldTool(HWND dialog, int field, UINT flags, const std::string& text) {
+TOOLINFOA FieldTool(HWND dialog, int field, UINT flags, const char* text) {
   TOOLINFOA tool = {};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | flags;
   tool.hwnd = dialog;
   tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, field));
-  tool.lpszText = const_cast<char*>(text.c_str());  // the control keeps its own copy
+  tool.lpszText = const_cast<char*>(text);  // the control keeps its own copy
   return tool;
 }
 
@@ -54,7 +54,7 @@ void CreateTipWindows(HWND dialog) {
 }
 
 void SetTipText(HWND tips, HWND dialog, int field, const std::string& text) {
-  TOOLINFOA tool = FieldTool(dialog, field, 0, text);
+  TOOLINFOA tool = FieldTool(dialog, field, 0, text.c_str());
   SendMessageA(tips, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 

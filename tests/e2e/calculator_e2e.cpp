@@ -266,13 +266,19 @@ void Calculate(const App& app, const char* r1, const char* vout, const char* iou
 // The text the field's tooltip shows when the pointer rests on the field.
 std::string HoverText(const App& app, int field) {
   const RECT rect = e2e::ScreenClientRect(app.Control(field));
-  // Leave first, so the tooltip starts over for this field.
-  e2e::MoveMouseTo(rect.left - 40, rect.bottom + 40);
-  e2e::WaitUntil([&] { return VisibleTip(app, false) == nullptr; }, 3000);
-  e2e::MoveMouseTo((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-  HWND tip = nullptr;
-  e2e::WaitUntil([&] { return (tip = VisibleTip(app, false)) != nullptr; }, 5000);
-  return tip ? e2e::WindowText(tip) : "(no tooltip)";
+  // Wine's tooltip timers now and then miss an arrival, as a person's pointer
+  // may: then it leaves and comes again, up to three times.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // Leave first, so the tooltip starts over for this field.
+    e2e::MoveMouseTo(rect.left - 40, rect.bottom + 40);
+    e2e::WaitUntil([&] { return VisibleTip(app, false) == nullptr; }, 3000);
+    e2e::MoveMouseTo((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    HWND tip = nullptr;
+    if (e2e::WaitUntil([&] { return (tip = VisibleTip(app, false)) != nullptr; }, 4000)) {
+      return e2e::WindowText(tip);
+    }
+  }
+  return "(no tooltip)";
 }
 
 void BringToFront(const App& app) {
