@@ -7,7 +7,7 @@
 #
 # --keep-display: use $DISPLAY and the user's sound server when there is one.
 #
-# Exported to COMMAND: DISPLAY, PULSE_SERVER, WINEPREFIX, WINEDEBUG,
+# Exported to COMMAND: DISPLAY, PULSE_SERVER, PULSE_LATENCY_MSEC, WINEPREFIX, WINEDEBUG,
 # WINEDLLOVERRIDES, VOLTAMIRE_SESSION_DIR (scratch folder, removed afterwards),
 # VOLTAMIRE_PULSE_MONITOR (the null sink's monitor source, for recording),
 # VOLTAMIRE_NO_GLX_DISPLAY (a second private X server without GLX, to run the
@@ -105,6 +105,13 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 fi
+
+# Wine 8 asks PulseAudio to hold only three of its 10 ms periods (30 ms) of a
+# stream, so its feeding thread, which has no raised priority on Linux, must
+# never wait longer than that: on a busy machine the sound breaks up. A larger
+# target length for every stream of the session (libpulse's own setting) lets
+# the stream ride over such waits; empty leaves Wine's choice.
+export PULSE_LATENCY_MSEC="${PULSE_LATENCY_MSEC-100}"
 
 # Wine: one prefix per build folder, created once.
 export WINEPREFIX="$build_dir/wineprefix"

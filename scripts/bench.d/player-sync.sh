@@ -1,14 +1,47 @@
 #!/usr/bin/env bash
-# Sync timing under Wine: how long after a synced note is heard (recorded from
-# the PulseAudio null sink's monitor) its callback runs. Figures only.
-#   player-sync.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR [SECONDS]
+# Sync timing and dropouts under Wine: how long after a synced note is heard
+# (recorded from the PulseAudio null sink's monitor) its callback runs, and how
+# often the sound breaks up. Figures only.
+#   player-sync.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR [SECONDS] [SETUPS]
+# SETUPS (default "quiet busy busy-desktop"), each one run:
+#   quiet          the machine as it is; the recorder asks the sink for 2 ms
+#   busy           the same with two busy loops on the processors
+#   busy-desktop   two busy loops; the recorder asks nothing, so the sink runs at
+#                  the sound server's default latency, as on a desktop
+# PLAYER_SYNC_PROBE replaces syncprobe.exe (e.g. an earlier build, to compare).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 win32=$2
 seconds=${3:-30}
-if [ ! -f "$win32/syncprobe.exe" ]; then
-  echo "player-sync: $win32/syncprobe.exe missing (make win32)"
+setups=${4:-quiet busy busy-desktop}
+probe=${PLAYER_SYNC_PROBE:-$win32/syncprobe.exe}
+if [ ! -f "$probe" ]; then
+  echo "player-sync: $probe missing (make win32)"
   exit 0
 fi
-"$root/scripts/session.sh" "$win32" -- \
-  /usr/bin/python3 "$root/tools/syncprobe/measure_sync.py" "$win32/syncprobe.exe" "$seconds"
+
+busy=()
+stop_busy() {
+  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${busy[@]}"; do wait "$pid" 2>/dev/null; done
+  busy=()
+}
+trap stop_busy EXIT
+
+for setup in $setups; do
+  case $setup in
+    quiet) loops=0; recorder='--latency-msec=2' ;;
+    busy) loops=2; recorder='--latency-msec=2' ;;
+    busy-desktop) loops=2; recorder='' ;;
+    *) echo "player-sync: unknown set-up $setup"; continue ;;
+  esac
+  for _ in $(seq "$loops"); do
+    nice -n 0 sh -c 'while :; do :; done' &
+    busy+=($!)
+  done
+  echo "-- $setup ($loops busy loops, recorder ${recorder:-at the default latency}), load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  MEASURE_SYNC_PAREC="$recorder" "$root/scripts/session.sh" "$win32" -- \
+    /usr/bin/python3 "$root/tools/syncprobe/measure_sync.py" "$probe" "$seconds"
+  stop_busy
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+done

@@ -19,7 +19,8 @@ non-zero frame (the sink is digital: silence is exactly zero). What remains
 uncertain is the sink's render-ahead block and the monitor's fragment, both
 asked to be 2 ms (the sink's latency is printed).
 
-MEASURE_SYNC_PAREC replaces parec's latency option (e.g. --latency-msec=200, to
+MEASURE_SYNC_PAREC replaces parec's latency option (e.g. --latency-msec=200, or
+empty for the sound server's default latency, to
 see whether the small fragments themselves cause dropouts; the delays are then
 less precise). MEASURE_SYNC_VERBOSE=1 prints every hit.
 
@@ -44,8 +45,12 @@ def now_us():
 
 
 def record(probe_cmd, monitor):
+    # The recorder asks for its own latency: PULSE_LATENCY_MSEC, which the
+    # session gives Wine's streams, would override it.
+    rec_env = {k: v for k, v in os.environ.items() if k != 'PULSE_LATENCY_MSEC'}
     rec = subprocess.Popen(['parec', '-d', monitor, '--raw', '--format=s16le', '--rate=%d' % RATE,
-                            '--channels=2'] + os.environ.get('MEASURE_SYNC_PAREC', '--latency-msec=2').split(), stdout=subprocess.PIPE)
+                            '--channels=2'] + os.environ.get('MEASURE_SYNC_PAREC', '--latency-msec=2').split(),
+                           stdout=subprocess.PIPE, env=rec_env)
     audio = bytearray()
     chunks = []  # (frames received so far, arrival time)
     lines = []   # (arrival time, text)
@@ -179,9 +184,12 @@ def main():
     k0 = found[0]
     spacing_error = np.array([matched[k] - matched[k0] - (schedule[k] - schedule[k0]) for k in found])
     steps = np.diff(spacing_error)
-    print('dropouts between hits: %d inserting %.1f ms of silence, %d skipping %.1f ms of sound' %
+    minutes = (schedule[found[-1]] - schedule[k0]) / RATE / 60 if len(found) > 1 else 0
+    print('dropouts between hits: %d inserting %.1f ms of silence, %d skipping %.1f ms of sound'
+          ' (%.1f a minute over %.0f s)' %
           (np.sum(steps > 0), np.sum(steps[steps > 0]) * 1e3 / RATE,
-           np.sum(steps < 0), -np.sum(steps[steps < 0]) * 1e3 / RATE))
+           np.sum(steps < 0), -np.sum(steps[steps < 0]) * 1e3 / RATE,
+           np.sum(steps != 0) / minutes if minutes else 0, minutes * 60))
 
     a, b, lateness = render_clock(chunks)
     print('recorder clock: %+.0f ppm against 44.1 kHz; chunk arrival after render: '
