@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include <dlgs.h>
 
@@ -79,9 +80,12 @@ int AwardFromSaveDialog(HWND dialog, HWND mainDialog) {
 
   char path[kPathSize] = {};
   OPENFILENAMEA request = RiddleSaveRequest(dialog, path);
-  if (!GetSaveFileNameA(&request)) {
+  const bool chosen = GetSaveFileNameA(&request) != 0;
+  // A name that fills the buffer without its zero is no name: never read past it.
+  const bool terminated = memchr(path, '\0', sizeof path) != nullptr;
+  if (!chosen || !terminated) {
     // A cancel says nothing; a failure must not leave the win on the status line.
-    if (CommDlgExtendedError() != 0) {
+    if (!terminated || CommDlgExtendedError() != 0) {
       MessageBoxA(dialog, riddletext::kSaveDialogFailed, riddletext::kSaveDialogFailedCaption,
                   kBoxFlags | MB_ICONERROR);
       SetStatus(mainDialog, riddletext::kNotSaved);

@@ -407,21 +407,25 @@ TEST_F(Riddle, LongNamesTypedIntoTheSaveDialogStopAtWhatFitsAndAreSaved) {
 }
 
 // A save dialog that fails (here given a name beyond its buffer, which a
-// program can still set) is told; the status line does not keep the win.
+// program can still set where typing cannot) is told; the status line does
+// not keep the win, and nothing is written.
 TEST_F(Riddle, ASaveDialogThatFailsIsToldAndTheWinLeavesTheStatusLine) {
-  TempFolder folder;
-  HWND save = WinUpToTheSaveDialog();
-  ASSERT_TRUE(save);
-  const std::string tooLong = folder.Path(std::string(264 - folder.Root().size() - 1, 'x'));
-  ASSERT_TRUE(app_.SaveAs(kSaveTitle, tooLong));
-  std::string text;
-  ASSERT_TRUE(app_.AnswerBox("Oups...", &text)) << "status: " << app_.Status();
-  EXPECT_EQ(text,
-            "La fen\xEAtre de choix du fichier a plant\xE9...\nTon b\xE2ton n'a pas \xE9t\xE9 "
-            "enregistr\xE9, r\xE9" "essaie avec un nom plus court !");
-  EXPECT_TRUE(app_.WaitStatus(kNotSaved)) << app_.Status();
-  EXPECT_TRUE(e2e::WaitUntil([&] { return OnlyMainDialog(); }, 5000));
-  EXPECT_EQ(folder.Listing(), "");
+  for (size_t total : {260u, 261u, 264u}) {
+    TempFolder folder;
+    const std::string what = std::to_string(total) + " characters in all";
+    HWND save = WinUpToTheSaveDialog();
+    ASSERT_TRUE(save) << what;
+    const std::string tooLong = folder.Path(std::string(total - folder.Root().size() - 1, 'x'));
+    ASSERT_TRUE(app_.SaveAs(kSaveTitle, tooLong)) << what;
+    std::string text;
+    ASSERT_TRUE(app_.AnswerBox("Oups...", &text)) << what << " status: " << app_.Status();
+    EXPECT_EQ(text,
+              "La fen\xEAtre de choix du fichier a plant\xE9...\nTon b\xE2ton n'a pas \xE9t\xE9 "
+              "enregistr\xE9, r\xE9" "essaie avec un nom plus court !") << what;
+    EXPECT_TRUE(app_.WaitStatus(kNotSaved)) << what << " status: " << app_.Status();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return OnlyMainDialog(); }, 5000)) << what;
+    EXPECT_EQ(folder.Listing(), "") << what;
+  }
 }
 
 // A tmpfs of 64 KB mounted on a folder (root only): a full disk, then if
