@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 NATIVE := build/native
 WIN32 := build/win32
 
-.PHONY: all setup native win32 run test test-native test-win32 bench assets clean fuzz-player fuzz-batons fuzz-pictures
+.PHONY: all setup native win32 run test test-native test-win32 bench assets clean fuzz-player fuzz-batons fuzz-pictures soak
 
 all: win32
 
@@ -40,6 +40,18 @@ bench: native win32
 
 clean:
 	rm -rf build
+
+# The soak run (tests/soak): the real program under Wine with random user
+# actions for SOAK_MINUTES, sampled every few seconds; SOAK_START=N replays
+# the actions of a run. `make test` runs its short form.
+SOAK_MINUTES ?= 1.5
+SOAK_START ?=
+soak: win32
+	scripts/session.sh $(WIN32) -- env SOAK_MINUTES=$(SOAK_MINUTES) SOAK_START=$(SOAK_START) \
+	  VOLTAMIRE_EXE=Z:$(CURDIR)/$(WIN32)/voltamire.exe \
+	  VOLTAMIRE_BATONS=Z:$(CURDIR)/$(WIN32)/tools/batons/batons.exe \
+	  VOLTAMIRE_ARTIFACTS=Z:$(CURDIR)/$(WIN32)/artifacts \
+	  scripts/wine-run.sh $(WIN32)/tests/soak/soak.exe
 
 assets: native
 	scripts/assets.sh

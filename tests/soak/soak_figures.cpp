@@ -1,0 +1,179 @@
+#include "tests/soak/soak_figures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+template <typename T>
+T Median(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+template <typename T>
+bool Known(T value) {
+  return value >= 0;
+}
+
+// Median of `field` over the first and over the last up to three samples
+// that know it; false when fewer than two samples know it.
+template <typename T>
+bool StartAndEnd(const std::vector<SoakSample>& samples, T SoakSample::*field, T* start, T* end) {
+  std::vector<T> known;
+  for (const SoakSample& sample : samples) {
+    if (Known(sample.*field)) known.push_back(sample.*field);
+  }
+  if (known.size() < 2) return false;
+  const size_t take = std::min<size_t>(3, known.size() / 2);
+  *start = Median(std::vector<T>(known.begin(), known.begin() + take));
+  *end = Median(std::vector<T>(known.end() - take, known.end()));
+  return true;
+}
+
+std::vector<SoakSample> Judged(const std::vector<SoakSample>& samples, const SoakRules& rules,
+                               bool idleOnly) {
+  std::vector<SoakSample> judged;
+  for (const SoakSample& sample : samples) {
+    if (sample.seconds >= rules.warmUpSeconds && (!idleOnly || sample.idle)) judged.push_back(sample);
+  }
+  return judged;
+}
+
+}  // namespace
+
+SoakVerdict JudgeSamples(const std::vector<SoakSample>& samples, const SoakRules& rules) {
+  SoakVerdict verdict;
+  const std::vector<SoakSample> idle = Judged(samples, rules, true);
+  long rssStart = 0, rssEnd = 0;
+  if (!StartAndEnd(idle, &SoakSample::rssKb, &rssStart, &rssEnd)) {
+    verdict.faults.push_back("fewer than two idle samples of the memory after warm-up");
+  } else {
+    verdict.rssGrowthKb = rssEnd - rssStart;
+    if (verdict.rssGrowthKb >= rules.rssGrowthLimitKb) {
+      verdict.faults.push_back("resident memory grew by " + std::to_string(verdict.rssGrowthKb) +
+                               " KB after warm-up (" + std::to_string(rssStart) + " -> " +
+                               std::to_string(rssEnd) + " KB)");
+    }
+  }
+  int start = 0, end = 0;
+  if (!StartAndEnd(idle, &SoakSample::threads, &start, &end)) {
+    verdict.faults.push_back("fewer than two idle samples of the thread count after warm-up");
+  } else {
+    verdict.threadGrowth = end - start;
+    if (verdict.threadGrowth > 0) {
+      verdict.faults.push_back("thread count grew from " + std::to_string(start) + " to " +
+                               std::to_string(end) + " after warm-up");
+    }
+  }
+  if (StartAndEnd(idle, &SoakSample::openFiles, &start, &end)) verdict.openFileGrowth = end - start;
+  if (StartAndEnd(idle, &SoakSample::handles, &start, &end)) verdict.handleGrowth = end - start;
+
+  // Every sample counts for a hang, warm-up included.
+  int inARow = 0;
+  double since = 0;
+  for (const SoakSample& sample : samples) {
+    if (sample.answerMs >= 0) {
+      inARow = 0;
+      continue;
+    }
+    if (inARow++ == 0) since = sample.seconds;
+    if (inARow == rules.unansweredInARow) {
+      char text[120];
+      snprintf(text, sizeof text, "the main dialog stopped answering at %.0f s", since);
+      verdict.faults.push_back(text);
+    }
+  }
+  return verdict;
+}
+
+namespace {
+
+template <typename T>
+void FigureRow(std::ostringstream& out, const char* name, const std::vector<SoakSample>& idle,
+               T SoakSample::*field) {
+  std::vector<T> known;
+  for (const SoakSample& sample : idle) {
+    if (Known(sample.*field)) known.push_back(sample.*field);
+  }
+  char row[160];
+  if (known.empty()) {
+    snprintf(row, sizeof row, "  %-22s %12s\n", name, "unread");
+  } else {
+    T start = known.front(), end = known.back();
+    StartAndEnd(idle, field, &start, &end);
+    snprintf(row, sizeof row, "  %-22s %12ld %12ld %+10ld %10ld %10ld\n", name, long(start),
+             long(end), long(end) - long(start),
+             long(*std::min_element(known.begin(), known.end())),
+             long(*std::max_element(known.begin(), known.end())));
+  }
+  out << row;
+}
+
+}  // namespace
+
+std::string SummaryTable(const std::vector<SoakSample>& samples, const SoakRules& rules) {
+  const std::vector<SoakSample> idle = Judged(samples, rules, true);
+  std::ostringstream out;
+  char line[200];
+  snprintf(line, sizeof line, "  %-22s %12s %12s %10s %10s %10s\n", "figure (idle samples)",
+           "after warm-up", "at the end", "change", "least", "most");
+  out << line;
+  FigureRow(out, "resident memory (KB)", idle, &SoakSample::rssKb);
+  FigureRow(out, "threads", idle, &SoakSample::threads);
+  FigureRow(out, "open files", idle, &SoakSample::openFiles);
+  FigureRow(out, "handles", idle, &SoakSample::handles);
+
+  std::vector<double> answers;
+  int unanswered = 0;
+  for (const SoakSample& sample : samples) {
+    if (sample.answerMs >= 0) answers.push_back(sample.answerMs);
+    else ++unanswered;
+  }
+  if (!answers.empty()) {
+    snprintf(line, sizeof line, "  %-22s median %.1f ms, worst %.1f ms over %zu samples, %d unanswered\n",
+             "main dialog answer", Median(answers), *std::max_element(answers.begin(), answers.end()),
+             answers.size(), unanswered);
+    out << line;
+  }
+
+  // Processor share between consecutive timed samples after warm-up.
+  const std::vector<SoakSample> timed = Judged(samples, rules, false);
+  double firstSeconds = -1, firstCpu = -1, lastSeconds = -1, lastCpu = -1, peak = 0;
+  for (const SoakSample& sample : timed) {
+    if (sample.idle || sample.cpuSeconds < 0) continue;
+    if (lastSeconds >= 0 && sample.seconds > lastSeconds) {
+      peak = std::max(peak, (sample.cpuSeconds - lastCpu) / (sample.seconds - lastSeconds));
+    }
+    if (firstSeconds < 0) {
+      firstSeconds = sample.seconds;
+      firstCpu = sample.cpuSeconds;
+    }
+    lastSeconds = sample.seconds;
+    lastCpu = sample.cpuSeconds;
+  }
+  if (lastSeconds > firstSeconds && firstSeconds >= 0) {
+    snprintf(line, sizeof line, "  %-22s mean %.0f %%, peak %.0f %% of one core\n", "processor",
+             100 * (lastCpu - firstCpu) / (lastSeconds - firstSeconds), 100 * peak);
+    out << line;
+  }
+  return out.str();
+}
+
+int BatonCountFromReport(const std::string& report) {
+  std::istringstream lines(report);
+  std::string line;
+  int count = -1;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 6, "error:") == 0) return -1;
+    if (line.compare(0, 8, "batons: ") == 0) {
+      char* end = nullptr;
+      const long value = strtol(line.c_str() + 8, &end, 10);
+      if (end != line.c_str() + 8 && *end == '\0' && value >= 0) count = static_cast<int>(value);
+    }
+  }
+  return count;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The figures of a soak run: samples of the program under test, the verdict
+// drawn from them, and the summary table. Plain values only, so that the
+// rules are tested in both builds.
+#include <string>
+#include <vector>
+
+struct SoakSample {
+  double seconds = 0;       // since the program started
+  bool idle = false;        // taken with only the main dialog open, between actions
+  long rssKb = -1;          // resident memory; -1 when unread
+  int threads = -1;         // threads of the process (Wine's own included)
+  int openFiles = -1;       // open file descriptors
+  int handles = -1;         // Windows handles
+  double cpuSeconds = -1;   // processor time used so far (user + system)
+  double answerMs = -1;     // the main dialog's answer to a sent message; < 0: none in time
+};
+
+struct SoakRules {
+  double warmUpSeconds = 0;      // samples before this are not judged
+  long rssGrowthLimitKb = 1024;  // growth from after warm-up to the end must stay below
+  int unansweredInARow = 2;      // this many unanswered samples in a row is a hang
+};
+
+struct SoakVerdict {
+  std::vector<std::string> faults;  // empty: passed
+  long rssGrowthKb = 0;
+  int threadGrowth = 0;
+  int openFileGrowth = 0;
+  int handleGrowth = 0;
+  bool Passed() const { return faults.empty(); }
+};
+
+// Growth is measured between the idle samples just after warm-up and the
+// last idle samples (medians of up to three each), so that one dialog left
+// open or a transient thread does not count as a leak.
+SoakVerdict JudgeSamples(const std::vector<SoakSample>& samples, const SoakRules& rules);
+
+// A few lines: each figure after warm-up, at the end, its least and most;
+// the answer times (median, worst) and the processor share (mean, peak).
+std::string SummaryTable(const std::vector<SoakSample>& samples, const SoakRules& rules);
+
+// The number after "batons: " in the `batons show` report of one file; -1
+// when the report has an "error:" line or no count.
+int BatonCountFromReport(const std::string& report);
