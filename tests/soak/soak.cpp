@@ -689,7 +689,7 @@ class Soak {
     log_.Add("  typed into the save dialog " + Shown(typed));
     e2e::SetControlText(GetParent(field), GetDlgCtrlID(field), "");
     Type(field, typed);
-    const std::string taken = e2e::WindowText(field);
+    std::string taken = e2e::WindowText(field);
     if (taken != typed) log_.Add("  the field took " + std::to_string(taken.size()) + " characters");
     PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     if (!e2e::WaitUntil([&] { return !IsWindow(save); }, 5000)) {
@@ -697,6 +697,8 @@ class Soak {
       return;  // Tidy answers its boxes and cancels it
     }
     if (pattern) log_.Add("  the save dialog took a pattern as a name");
+    // A name cut by the field's limit loses the blanks and dots it ends with.
+    while (!taken.empty() && (taken.back() == ' ' || taken.back() == '.')) taken.pop_back();
     // The program now has the path: the model says what the file must hold.
     if (!pattern) Award(taken);
     e2e::WaitUntil(
@@ -853,8 +855,8 @@ int main() {
       nextIdle = Seconds() + 10;
     }
     const std::vector<SoakSample> samples = sampler.Samples();
-    if (!JudgeSamples(samples, SoakRules{0, 1L << 30, rules.unansweredInARow}).faults.empty() &&
-        samples.back().answerMs < 0) {
+    const size_t count = samples.size();
+    if (count >= 2 && samples[count - 1].answerMs < 0 && samples[count - 2].answerMs < 0) {
       faults.push_back("the program stopped answering");
       break;
     }
