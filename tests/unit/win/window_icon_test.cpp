@@ -2,6 +2,8 @@
 // read from another process under Wine, so the end-to-end tests do not see them.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "win/window_icon.h"
 
 namespace {
@@ -31,10 +33,12 @@ TEST(SetButtonIcon, PutsTheIconAtTheAskedSizeOnTheButton) {
   struct Size {
     int width, height;
   } sizes[] = {{15, 15}, {24, 16}};
+  std::vector<HICON> shown;
   for (const Size& size : sizes) {
     SetButtonIcon(dialog, kButton, nullptr, LOWORD(IDI_APPLICATION), size.width, size.height);
     HICON icon = reinterpret_cast<HICON>(SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0));
     ASSERT_TRUE(icon) << size.width << "x" << size.height;
+    shown.push_back(icon);
     ICONINFO info = {};
     ASSERT_TRUE(GetIconInfo(icon, &info));
     BITMAP bitmap = {};
@@ -43,6 +47,14 @@ TEST(SetButtonIcon, PutsTheIconAtTheAskedSizeOnTheButton) {
     EXPECT_EQ(bitmap.bmHeight, info.hbmColor ? size.height : 2 * size.height);
     if (info.hbmColor) DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
+  }
+  // Set again, as a dialog opened again does: the picture loaded the first
+  // time, not one more icon that nothing would destroy.
+  for (size_t i = 0; i < shown.size(); ++i) {
+    SetButtonIcon(dialog, kButton, nullptr, LOWORD(IDI_APPLICATION), sizes[i].width,
+                  sizes[i].height);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0)), shown[i])
+        << sizes[i].width << "x" << sizes[i].height;
   }
   DestroyWindow(dialog);
 }
