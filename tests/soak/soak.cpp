@@ -589,10 +589,13 @@ class Soak {
     Expect("Echec !");
   }
 
-  // Keys the dialog manager handles, posted to the main dialog's fields.
+  // Keys the dialog manager handles, posted to one of the main dialog's
+  // fields once it has the focus. No Tab: Tab and then Enter on " Quitter"
+  // would end the run as a user would end the program.
   void Keys() {
-    static const WORD keys[] = {VK_RETURN, VK_ESCAPE, VK_TAB, VK_SPACE, VK_F4, VK_DELETE};
+    static const WORD keys[] = {VK_RETURN, VK_ESCAPE, VK_SPACE, VK_F4, VK_DELETE, VK_LEFT};
     HWND field = app_.Control(OneOf({IDC_VOUT, IDC_IOUT, IDC_R1, IDC_R2}));
+    PostMessageA(app_.MainDialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
     for (int i = Uniform(1, 4); i > 0; --i) {
       const WORD key = OneOf(keys);
       log_.Add("  key " + std::to_string(key));
