@@ -57,6 +57,7 @@ uint64_t PlayPosition::Update(uint32_t raw) {
 void HeardPosition::Start(uint64_t startMicroseconds) {
   start_ = startMicroseconds;
   lead_ = UINT64_MAX;
+  lastReported_ = UINT64_MAX;
   first_ = count_ = 0;
 }
 
@@ -79,19 +80,31 @@ uint64_t HeardPosition::Update(uint64_t reported, uint64_t nowMicroseconds) {
     heard = reported > lead_ ? reported - lead_ : 0;
   }
 
-  // Keep this reading's bound, dropping those it makes useless and those too old.
+  if (reported != lastReported_) {
+    lastReported_ = reported;
+    lastChange_ = nowMicroseconds;
+  }
+  const bool standingStill = count_ > 0 && nowMicroseconds > lastChange_ + kStepMicroseconds;
+
+  // Keep this reading's bound, dropping those it makes useless and those too
+  // old; while the reading stands still, the newest bound stays whatever its age.
   const Bound bound{nowMicroseconds, static_cast<int64_t>(heard) - ClockFrames(nowMicroseconds)};
-  while (count_ > 0 && bounds_[(first_ + count_ - 1) % kMaxBounds].offset >= bound.offset) --count_;
-  while (count_ > 0 && (count_ == kMaxBounds ||
-                        bounds_[first_].microseconds + kSmoothingMicroseconds < nowMicroseconds)) {
+  if (!standingStill) {
+    while (count_ > 0 && bounds_[(first_ + count_ - 1) % kMaxBounds].offset >= bound.offset) --count_;
+  }
+  while (count_ > (standingStill ? 1 : 0) &&
+         (count_ == kMaxBounds || bounds_[first_].microseconds + kSmoothingMicroseconds < nowMicroseconds)) {
     first_ = (first_ + 1) % kMaxBounds;
     --count_;
   }
-  bounds_[(first_ + count_) % kMaxBounds] = bound;
-  ++count_;
+  if (!standingStill) {
+    bounds_[(first_ + count_) % kMaxBounds] = bound;
+    ++count_;
+  }
 
   const int64_t smallest = bounds_[first_].offset + ClockFrames(nowMicroseconds);
-  return smallest > 0 ? static_cast<uint64_t>(smallest) : 0;
+  const uint64_t estimate = smallest > 0 ? static_cast<uint64_t>(smallest) : 0;
+  return std::min(estimate, reported);
 }
 
 }  // namespace xm

@@ -98,11 +98,19 @@ class PlayPosition {
 // to a step early. Since the device plays on at `rate`, each recent reading
 // bounds the position now by itself plus the time since; the smallest of those
 // bounds over the last kSmoothingMicroseconds is the estimate.
+//
+// A reading that stays the same for longer than a step (kStepMicroseconds)
+// says that the device's feeder is late (Wine's copying thread kept waiting),
+// not that the sound stopped: the sound server plays on from what it holds.
+// Such readings bound nothing, so the estimate carries on with our clock, but
+// never past the reading itself: the device cannot play more than it was
+// given (the lead), and an honest device stands still with its reading.
 class HeardPosition {
  public:
   static constexpr uint64_t kSettleMicroseconds = 500000;
   static constexpr uint64_t kCalibratedMicroseconds = 2500000;
   static constexpr uint64_t kSmoothingMicroseconds = 100000;
+  static constexpr uint64_t kStepMicroseconds = 10000;
 
   explicit HeardPosition(int rate) : rate_(rate) {}
 
@@ -124,6 +132,8 @@ class HeardPosition {
 
   int rate_;
   uint64_t start_ = 0;
+  uint64_t lastReported_ = UINT64_MAX;  // none yet
+  uint64_t lastChange_ = 0;             // when lastReported_ was first read
   uint64_t lead_ = UINT64_MAX;  // none measured yet
   // Readings whose bound may still be the smallest: oldest first, offsets
   // increasing (a reading with a smaller offset makes older ones useless).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,29 @@ TEST(HeardPosition, SmoothsAPositionThatMovesInSteps) {
     EXPECT_EQ(heard.Update(132300, ms * 1000), 132300u) << ms << " ms";
   }
   EXPECT_EQ(heard.LeadFrames(), 0u);
+}
+
+TEST(HeardPosition, CarriesOnWhileALateFeederHoldsTheReadingStill) {
+  // Wine over PulseAudio: the reading counts the frames handed to the sound
+  // server, 90 ms (3969 frames) ahead of the sound and moving every 10 ms; read
+  // every 2 ms. From 3 s its feeder is kept waiting for `stallMs`: the reading
+  // stands still while the server plays on from what it holds, then runs dry.
+  const uint64_t lead = 3969;
+  const uint64_t given = 441 * 300 + lead;  // handed over when the feeder stopped
+  for (uint64_t stallMs : {60, 200}) {
+    HeardPosition heard(44100);
+    heard.Start(0);
+    for (uint64_t ms = 0; ms <= 3000 + stallMs; ms += 2) {
+      const uint64_t reported = ms <= 3000 ? 441 * ((ms + 9) / 10) + lead : given;
+      const uint64_t estimate = heard.Update(reported, ms * 1000);
+      if (ms < 600) continue;
+      const uint64_t played = std::min(ms * 441 / 10, given);
+      // Never early; late by no more than one reading's gap (2 ms).
+      EXPECT_LE(estimate, played) << "stall " << stallMs << " ms, at " << ms << " ms";
+      EXPECT_GE(estimate + 88, played) << "stall " << stallMs << " ms, at " << ms << " ms";
+    }
+    EXPECT_EQ(heard.LeadFrames(), lead);
+  }
 }
 
 }  // namespace
