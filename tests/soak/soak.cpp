@@ -420,6 +420,21 @@ class Soak {
     return items[Uniform(0, int(N) - 1)];
   }
 
+  // A dialog that has ended stays hidden until its modal loop unwinds, which a
+  // dialog opened on top of it delays: only a visible one is the new one.
+  HWND WaitForVisibleDialog(const char* caption) {
+    HWND found = nullptr;
+    e2e::WaitUntil(
+        [&] {
+          for (HWND window : e2e::TopLevelWindows(app_.ProcessId(), "#32770", caption)) {
+            if (IsWindowVisible(window)) found = window;
+          }
+          return found != nullptr;
+        },
+        10000);
+    return found;
+  }
+
   static bool IsMessageBox(HWND window) {
     HWND text = GetDlgItem(window, 0xFFFF);
     return text && e2e::ClassName(text) == "Static";
@@ -446,7 +461,7 @@ class Soak {
     e2e::WaitUntil([&] { return !IsWindow(box); }, 3000);
   }
   // Waits for a box with this caption and answers it; false if none came.
-  bool Expect(const char* caption, int timeoutMs = 5000) {
+  bool Expect(const char* caption, int timeoutMs = 10000) {
     if (app_.AnswerBox(caption, static_cast<std::string*>(nullptr), timeoutMs)) {
       ++boxesAnswered_;
       return true;
@@ -550,7 +565,7 @@ class Soak {
 
   void Vote() {
     app_.Click(Chance(70) ? IDC_HEROES : IDC_VIEW_FRAME);
-    HWND vote = app_.WaitForDialog(kVoteCaption);
+    HWND vote = WaitForVisibleDialog(kVoteCaption);
     if (!vote) {
       log_.Add("  no vote dialog");
       return;
@@ -607,13 +622,16 @@ class Soak {
 
   HWND OpenRiddle() {
     app_.Click(IDC_RIDDLE);
-    HWND riddle = app_.WaitForDialog(kRiddleCaption);
+    HWND riddle = WaitForVisibleDialog(kRiddleCaption);
     if (!riddle) log_.Add("  no riddle dialog");
     return riddle;
   }
-  void Answer(HWND riddle, const std::string& text) {
+  // Returns the text the field took: typed control characters are keys, not text.
+  std::string Answer(HWND riddle, const std::string& text) {
     Fill(GetDlgItem(riddle, IDC_ANSWER), text);
+    const std::string taken = e2e::WindowText(GetDlgItem(riddle, IDC_ANSWER));
     app_.Click(IDC_ANSWER_KNOWN, riddle);
+    return taken;
   }
 
   void WrongAnswers() {
@@ -625,8 +643,7 @@ class Soak {
       const std::string text = Chance(50) ? std::string(OneOf(nearMisses)) : Hostile();
       if (JudgeAnswer(text.c_str()) == AnswerVerdict::kRight) continue;
       log_.Add("  answer " + Shown(text));
-      Answer(riddle, text);
-      switch (JudgeAnswer(text.c_str())) {
+      switch (JudgeAnswer(Answer(riddle, text).c_str())) {
         case AnswerVerdict::kTooShort:
           Expect(riddletext::kTooShortCaption);
           break;
@@ -658,7 +675,7 @@ class Soak {
     log_.Add("  right answer, form " + std::to_string(form));
     Answer(riddle, right[form]);
     if (!Expect(riddletext::kWonCaption)) return;
-    HWND save = app_.WaitForDialog(riddletext::kSaveTitle);
+    HWND save = WaitForVisibleDialog(riddletext::kSaveTitle);
     HWND field = save ? e2e::FileNameField(save) : nullptr;
     // Under Wine the field is an edit inside a combo box inside a ComboBoxEx32.
     if (field && e2e::ClassName(field) != "Edit") {
@@ -855,7 +872,7 @@ int main() {
     soak.RandomAction();
     if (Seconds() >= nextIdle && soak.Tidy()) {
       sampler.Add(TakeSample(app, unix, startSeconds, true));
-      nextIdle = Seconds() + 10;
+      nextIdle = Seconds() + everySeconds;
     }
     const std::vector<SoakSample> samples = sampler.Samples();
     const size_t count = samples.size();

@@ -7,10 +7,12 @@
 
 namespace {
 
+// The lower middle value of an even count: a single high sample at either
+// end is not taken for growth.
 template <typename T>
 T Median(std::vector<T> values) {
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return values[(values.size() - 1) / 2];
 }
 
 template <typename T>

@@ -36,6 +36,7 @@ TEST(SoakVerdict, JudgesGrowthAfterWarmUpByTheMediansAtBothEnds) {
       {"growth just under 1 MB", {0, 0, 100000, 100000, 100000, 101000, 101023, 101023}, {9, 9, 9, 9, 9, 9, 9, 9}, 1023, 0, true},
       {"growth of 1 MB", {0, 0, 100000, 100000, 100000, 101024, 101024, 101024}, {9, 9, 9, 9, 9, 9, 9, 9}, 1024, 0, false},
       {"one high sample at the end is not a trend", {0, 0, 100000, 100000, 100000, 100000, 100000, 130000}, {9, 9, 9, 9, 9, 9, 9, 20}, 0, 0, true},
+      {"nor is it with only two samples at each end", {0, 0, 100000, 100000, 100000, 130000}, {9, 9, 9, 9, 9, 20}, 0, 0, true},
       {"one more thread for good", {0, 0, 100000, 100000, 100000, 100000, 100000, 100000}, {9, 9, 14, 14, 14, 15, 15, 15}, 0, 1, false},
       {"fewer threads", {0, 0, 100000, 100000, 100000, 100000, 100000, 100000}, {9, 9, 14, 14, 14, 13, 13, 13}, 0, -1, true},
   };
@@ -92,7 +93,7 @@ TEST(SoakVerdict, SummaryShowsEveryFigureAndTheProcessorShare) {
   busy.cpuSeconds = 4;
   samples.push_back(busy);
   const std::string table = SummaryTable(samples, SoakRules());
-  for (const char* expected : {"resident memory (KB)", "+200", "threads", "open files", "unread",
+  for (const char* expected : {"resident memory (KB)", "+100", "threads", "open files", "unread",
                                "worst 40.0 ms", "mean 30 %"}) {
     EXPECT_NE(table.find(expected), std::string::npos) << expected << " in\n" << table;
   }
