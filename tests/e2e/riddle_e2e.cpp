@@ -528,12 +528,14 @@ TEST_F(Riddle, AKillDuringTheSaveLeavesTheTargetAndTheNextAwardCleansUp) {
     if (!e2e::RunUnixShell("command -v strace", 10000, &output)) {
       GTEST_SKIP() << "strace is needed to slow the flush down";
     }
-    ASSERT_TRUE(e2e::RunUnixShell(slowFlush, 20000, &output))
-        << output << e2e::ReadFileBytes(scratch.Path("strace.log"));
 
     HWND riddle = Open();
     ASSERT_TRUE(riddle) << c.killedIn;
     Win(riddle, "117");
+    // Traced only from the save dialog on: a traced program is slow throughout.
+    ASSERT_TRUE(app_.WaitForDialog(kSaveTitle)) << c.killedIn;
+    ASSERT_TRUE(e2e::RunUnixShell(slowFlush, 20000, &output))
+        << output << e2e::ReadFileBytes(scratch.Path("strace.log"));
     const std::string temporary = folder.Path(std::string(c.killedIn) + ".~voltamire");
     ASSERT_TRUE(app_.SaveAs(kSaveTitle, folder.Path(c.killedIn))) << c.killedIn;
     // Written in full (longer than the old file), waiting for the flush.
