@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "intro/startup_marks.h"
+
 namespace {
 
 bool ProcessPixels(Picture* picture, unsigned flags, std::string* reason) {
@@ -32,15 +34,18 @@ bool PrepareTexture(const uint8_t* bytes, size_t size, unsigned flags, bool driv
     DxtPicture dds;
     if (!ParseDds(bytes, size, &dds, reason)) return false;
     if (CanUploadAsStored(dds, flags, driverHasS3tc)) {
+      MarkStartup("decode");
       if (flags & kTextureInvertY) FlipDxtRows(&dds);
       texture->compressed = true;
       texture->blocks = std::move(dds);
+      MarkStartup("conversion");
       return true;
     }
     texture->pixels = DecodeDxt(dds);
   } else if (!DecodePicture(bytes, size, &texture->pixels, reason)) {
     return false;
   }
+  MarkStartup("decode");
   if (!ProcessPixels(&texture->pixels, flags, reason)) return false;
   const int channels = texture->pixels.channels;
   if ((flags & kTextureCompress) && driverHasS3tc && (channels == 3 || channels == 4)) {
@@ -49,6 +54,7 @@ bool PrepareTexture(const uint8_t* bytes, size_t size, unsigned flags, bool driv
     texture->opaque = channels == 3;
     texture->pixels = Picture();
   }
+  MarkStartup("conversion");
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "intro/gl_api.h"
 #include "intro/gl_extension.h"
+#include "intro/startup_marks.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ unsigned int SOIL_load_OGL_texture_from_memory(const unsigned char* buffer, int 
     return Fail("the driver refused the texture");
   }
   lastResult = data.compressed ? "texture loaded (S3TC)" : "texture loaded";
+  MarkStartup("upload");
   return name;
 }
 

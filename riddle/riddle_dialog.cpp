@@ -73,6 +73,28 @@ UINT_PTR CALLBACK SaveDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam)
   return 0;
 }
 
+// comdlg32, loaded the first time the save dialog is needed rather than with
+// the program: under Wine, comdlg32 and the shell libraries it brings in cost
+// about 0.2 s of start-up. Both null if it cannot be loaded.
+struct CommonDialogs {
+  BOOL(WINAPI* getSaveFileName)(OPENFILENAMEA*) = nullptr;
+  DWORD(WINAPI* extendedError)() = nullptr;
+};
+
+const CommonDialogs& LoadCommonDialogs() {
+  static const CommonDialogs dialogs = [] {
+    CommonDialogs loaded;
+    if (const HMODULE library = LoadLibraryA("comdlg32.dll")) {
+      loaded.getSaveFileName = reinterpret_cast<decltype(loaded.getSaveFileName)>(
+          reinterpret_cast<void*>(GetProcAddress(library, "GetSaveFileNameA")));
+      loaded.extendedError = reinterpret_cast<decltype(loaded.extendedError)>(
+          reinterpret_cast<void*>(GetProcAddress(library, "CommDlgExtendedError")));
+    }
+    return loaded;
+  }();
+  return dialogs;
+}
+
 // A right answer: announce it, ask for the file, record the bâton there.
 int AwardFromSaveDialog(HWND dialog, HWND mainDialog) {
   MessageBoxA(dialog, riddletext::kWon, riddletext::kWonCaption, kBoxFlags | MB_ICONINFORMATION);
@@ -80,12 +102,13 @@ int AwardFromSaveDialog(HWND dialog, HWND mainDialog) {
 
   char path[kPathSize] = {};
   OPENFILENAMEA request = RiddleSaveRequest(dialog, path);
-  const bool chosen = GetSaveFileNameA(&request) != 0;
+  const CommonDialogs& dialogs = LoadCommonDialogs();
+  const bool chosen = dialogs.getSaveFileName && dialogs.getSaveFileName(&request);
   // A name that fills the buffer without its zero is no name: never read past it.
   const bool terminated = memchr(path, '\0', sizeof path) != nullptr;
   if (!chosen || !terminated) {
     // A cancel says nothing; a failure must not leave the win on the status line.
-    if (!terminated || CommDlgExtendedError() != 0) {
+    if (!terminated || !dialogs.extendedError || dialogs.extendedError() != 0) {
       MessageBoxA(dialog, riddletext::kSaveDialogFailed, riddletext::kSaveDialogFailedCaption,
                   kBoxFlags | MB_ICONERROR);
       SetStatus(mainDialog, riddletext::kNotSaved);

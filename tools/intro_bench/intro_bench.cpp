@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "app/main_dialog.h"
+#include "app/startup.h"
 #include "intro/bounce_phase.h"
 #include "intro/dds.h"
 #include "intro/gl_api.h"
 #include "intro/intro.h"
 #include "intro/scene_frame.h"
+#include "intro/scene_setup.h"
 #include "intro/scene_state.h"
 #include "intro/texture_loader.h"
 #include "intro/wine_view.h"
 #include "player/bassmod.h"
 #include "resources/resource.h"
 #include "tests/unit/intro/test_pictures.h"
-#include "win/main_dialog_handle.h"
 
 namespace {
 
@@ -49,12 +49,7 @@ double ProcessorSeconds() {
 
 void Drain() {
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (!IsDialogMessageA(mainDialogHandle, &message)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-  }
+  DrainMessages(&message);
 }
 
 // Stand-ins in the stored formats and sizes, for builds without the pictures.
@@ -120,17 +115,13 @@ void CALLBACK StampedBeat(HSYNC handle, DWORD data, DWORD user) {
 // Plays the module with the busy instrument set followed and draws paced 3D
 // frames; a beat shows in the first frame whose drawing starts after it.
 void MeasureBeatLatency(HDC dc, double seconds) {
-  HRSRC music = FindResourceA(nullptr, MAKEINTRESOURCEA(IDR_MUSIC), RC_DATA_TYPE);
-  if (!BASSMOD_Init(-1, 44100, 0) ||
-      !BASSMOD_MusicLoad(TRUE, LockResource(LoadResource(nullptr, music)), 0,
-                         SizeofResource(nullptr, music), BASSMOD_MUSIC_LOOP)) {
+  if (!StartMusic()) {
     std::printf("beat latency: no sound device or module, not measured\n");
     return;
   }
-  for (int instrument : {16, 17, 18, 19, 20, 11, 12, 13, 14, 15, 22}) {
-    BASSMOD_MusicSetSync(BASSMOD_SYNC_INSTRUMENT, 0xFFFF0000u | instrument, StampedBeat, 0);
+  for (int instrument : BeatInstruments(0)) {
+    BASSMOD_MusicSetSync(BASSMOD_SYNC_INSTRUMENT, BeatSyncParameter(instrument), StampedBeat, 0);
   }
-  BASSMOD_MusicPlay();
   sceneState.showSchematic = 0;
   std::vector<double> drawStarts, presents;
   const double start = Seconds();
@@ -162,13 +153,8 @@ void MeasureBeatLatency(HDC dc, double seconds) {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
-  mainDialogHandle = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDlgProc, 0);
-  const HWND view = FindWindowExA(GetDlgItem(mainDialogHandle, IDC_VIEW_FRAME), nullptr, "Cracktro",
-                                  "KZWave");
-  HDC dc = nullptr;
-  HGLRC context = nullptr;
-  EnableGl(view, &dc, &context);
+  const ShellWindows windows = OpenMainDialog(GetModuleHandleA(nullptr));
+  const HDC dc = windows.viewDc;
   Drain();
   std::printf("renderer: %s, OpenGL %s; S3TC %s; view %dx%d\n", glGetString(GL_RENDERER),
               glGetString(GL_VERSION),
@@ -239,6 +225,6 @@ int main(int argc, char** argv) {
   SetFrameCopyEnabled(true);
 
   MeasureBeatLatency(dc, seconds * 2);
-  DisableGl(view, dc, context);
+  ShutDown(windows);
   return 0;
 }
