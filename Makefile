@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 NATIVE := build/native
 WIN32 := build/win32
 
-.PHONY: all setup native win32 run test test-native test-win32 bench assets clean fuzz-player fuzz-batons fuzz-pictures soak
+.PHONY: all setup native win32 run test test-native test-win32 test-dist dist bench assets clean fuzz-player fuzz-batons fuzz-pictures soak
 
 all: win32
 
@@ -33,7 +33,15 @@ test-native: native
 test-win32: win32
 	scripts/session.sh $(WIN32) -- bash -c 'cd $(WIN32) && ctest --output-on-failure'
 
-test: test-native test-win32
+# The package to hand out: build/dist/voltamire-VERSION-win32.zip.
+dist: win32
+	scripts/dist.sh $(WIN32) build/dist
+
+# Unpacks the package somewhere new and runs what it holds under Wine.
+test-dist: dist
+	scripts/session.sh $(WIN32) -- tests/e2e/check_package.sh build/dist $(WIN32)
+
+test: test-native test-win32 test-dist
 
 bench: native win32
 	scripts/bench.sh
