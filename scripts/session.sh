@@ -37,7 +37,9 @@ session_dir=$(mktemp -d /tmp/voltamire-session.XXXXXX)
 pids=()
 
 cleanup() {
-  # Wine's server for this prefix, then our own daemons, by PID only.
+  # The command if it is still running (interrupted), Wine's server for this
+  # prefix, then our own daemons, by PID only.
+  [ -n "${command_pid:-}" ] && kill "$command_pid" 2>/dev/null
   if [ -n "${WINEPREFIX:-}" ]; then
     WINEPREFIX="$WINEPREFIX" timeout 20 wineserver -k >/dev/null 2>&1
     WINEPREFIX="$WINEPREFIX" timeout 20 wineserver -w >/dev/null 2>&1
@@ -121,5 +123,12 @@ export WINEARCH=win32
 export VOLTAMIRE_SESSION_DIR="$session_dir"
 "$here/wineprefix.sh" "$WINEPREFIX" 9>&- || exit 1
 
-"$@" 9>&-
+# The command runs in a session of its own, which Linux's automatic grouping
+# makes a scheduling group of its own: the processor is shared fairly between
+# it and other work (builds, busy loops) before it is shared among threads, so
+# Wine's sound threads are not kept waiting behind every busy thread started
+# beside it. Its input stays ours (a job started with & would read /dev/null).
+setsid -w "$@" 9>&- <&0 &
+command_pid=$!
+wait "$command_pid"
 exit $?
