@@ -5,7 +5,9 @@
 #   player-sync.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR [SECONDS] [SETUPS]
 # SETUPS (default "quiet busy busy-desktop"), each one run:
 #   quiet          the machine as it is; the recorder asks the sink for 2 ms
-#   busy           the same with two busy loops on the processors
+#   busy           the same with two busy loops on the processors (they stay in
+#                  this script's scheduling group; the session gives the probe
+#                  its own, as it gives the program)
 #   busy-desktop   two busy loops; the recorder asks nothing, so the sink runs at
 #                  the sound server's default latency, as on a desktop
 # PLAYER_SYNC_PROBE replaces syncprobe.exe (e.g. an earlier build, to compare).
