@@ -20,6 +20,7 @@ uint64_t NowMicroseconds() {
 
 WaveOutPlayback::~WaveOutPlayback() {
   Stop();
+  WaitForDevice();
   if (device_) {
     waveOutReset(device_);
     for (WAVEHDR& header : headers_) {
@@ -33,43 +34,62 @@ WaveOutPlayback::~WaveOutPlayback() {
 }
 
 bool WaveOutPlayback::Open(int device, int rate) {
-  if (device_ || rate < 8000 || rate > 192000) return false;
+  if (opened_ || rate < 8000 || rate > 192000) return false;
   if (waveOutGetNumDevs() == 0) return false;
-
-  WAVEFORMATEX format = {};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = 2;
-  format.nSamplesPerSec = static_cast<DWORD>(rate);
-  format.wBitsPerSample = 16;
-  format.nBlockAlign = 4;
-  format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
 
   bufferDone_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   stopRequest_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!bufferDone_ || !stopRequest_) return false;
-  const UINT id = device < 0 ? WAVE_MAPPER : static_cast<UINT>(device);
-  if (waveOutOpen(&device_, id, &format, reinterpret_cast<DWORD_PTR>(bufferDone_), 0,
-                  CALLBACK_EVENT) != MMSYSERR_NOERROR) {
-    device_ = nullptr;
-    return false;
-  }
+  deviceId_ = device < 0 ? WAVE_MAPPER : static_cast<UINT>(device);
   rate_ = rate;
   heard_ = xm::HeardPosition(rate);
-
   audio_.assign(static_cast<size_t>(kBuffers) * kBufferFrames * 2, 0);
+
+  opener_ = CreateThread(nullptr, 0, OpenerMain, this, 0, nullptr);
+  if (!opener_) OpenDevice();
+  opened_ = true;
+  return true;
+}
+
+DWORD WINAPI WaveOutPlayback::OpenerMain(void* self) {
+  static_cast<WaveOutPlayback*>(self)->OpenDevice();
+  return 0;
+}
+
+void WaveOutPlayback::OpenDevice() {
+  WAVEFORMATEX format = {};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = 2;
+  format.nSamplesPerSec = static_cast<DWORD>(rate_);
+  format.wBitsPerSample = 16;
+  format.nBlockAlign = 4;
+  format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+  if (waveOutOpen(&device_, deviceId_, &format, reinterpret_cast<DWORD_PTR>(bufferDone_), 0,
+                  CALLBACK_EVENT) != MMSYSERR_NOERROR) {
+    device_ = nullptr;
+    return;
+  }
   for (int i = 0; i < kBuffers; ++i) {
     WAVEHDR& header = headers_[i];
     header = WAVEHDR{};
     header.lpData = reinterpret_cast<LPSTR>(&audio_[static_cast<size_t>(i) * kBufferFrames * 2]);
     header.dwBufferLength = kBufferFrames * 4;
-    if (waveOutPrepareHeader(device_, &header, sizeof header) != MMSYSERR_NOERROR) return false;
+    if (waveOutPrepareHeader(device_, &header, sizeof header) != MMSYSERR_NOERROR) return;
   }
   // Silence to get the stream going; Run restarts it for the song.
   warmUpStart_ = NowMicroseconds();
   for (WAVEHDR& header : headers_) {
     if (waveOutWrite(device_, &header, sizeof header) == MMSYSERR_NOERROR) warmingUp_ = true;
   }
-  return true;
+}
+
+// Called by the playback thread before it first touches the device, and by
+// the destructor once that thread has ended.
+void WaveOutPlayback::WaitForDevice() {
+  if (!opener_) return;
+  WaitForSingleObject(opener_, INFINITE);
+  CloseHandle(opener_);
+  opener_ = nullptr;
 }
 
 bool WaveOutPlayback::FinishWarmUp() {
@@ -106,7 +126,7 @@ HSYNC WaveOutPlayback::AddSync(int instrument, int note, SYNCPROC* callback, DWO
 }
 
 bool WaveOutPlayback::Play() {
-  if (!device_ || !player_) return false;
+  if (!opened_ || !player_) return false;
   if (thread_) return stopping_ == 0;
   ResetEvent(stopRequest_);
   stopping_ = 0;
@@ -134,7 +154,7 @@ void WaveOutPlayback::Stop() {
   CloseHandle(thread_);
   thread_ = nullptr;
   threadId_ = 0;
-  waveOutReset(device_);
+  if (device_) waveOutReset(device_);
   EnterCriticalSection(&lock_);
   scheduler_.DropPending();
   LeaveCriticalSection(&lock_);
@@ -149,7 +169,8 @@ void WaveOutPlayback::Run() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
   timeBeginPeriod(1);  // waits of about a millisecond, for callbacks on time
 
-  if (!FinishWarmUp()) {
+  WaitForDevice();
+  if (!device_ || !FinishWarmUp()) {
     timeEndPeriod(1);
     return;
   }

@@ -35,8 +35,11 @@ class WaveOutPlayback : private xm::PlayerEvents {
   WaveOutPlayback& operator=(const WaveOutPlayback&) = delete;
 
   // Opens output device `device` (-1: the default one) at `rate` and starts
-  // it on silence (see kWarmUpMicroseconds). False when there is no such
-  // device or it refuses the format.
+  // it on silence (see kWarmUpMicroseconds). False when there is no output
+  // device at all or the rate is out of range. The device itself opens on a
+  // thread of its own (under Wine over PulseAudio that takes tens of
+  // milliseconds that the caller need not wait for); the playback thread
+  // waits for it, and plays nothing if the device refused the format.
   bool Open(int device, int rate);
   int Rate() const { return rate_; }
 
@@ -70,6 +73,9 @@ class WaveOutPlayback : private xm::PlayerEvents {
     DWORD user;
   };
 
+  static DWORD WINAPI OpenerMain(void* self);
+  void OpenDevice();
+  void WaitForDevice();
   static DWORD WINAPI ThreadMain(void* self);
   void Run();
   bool FinishWarmUp();
@@ -80,7 +86,10 @@ class WaveOutPlayback : private xm::PlayerEvents {
   void FireDueSyncs(uint64_t played);
   void OnInstrument(int instrument, int note, uint64_t sample) override;
 
-  HWAVEOUT device_ = nullptr;
+  bool opened_ = false;     // Open succeeded; the device may still be opening
+  HANDLE opener_ = nullptr;  // the thread opening the device, until waited for
+  UINT deviceId_ = WAVE_MAPPER;
+  HWAVEOUT device_ = nullptr;  // null until opened, and if the device refused
   HANDLE bufferDone_ = nullptr;  // signalled by waveOut when a buffer comes back
   HANDLE stopRequest_ = nullptr;
   HANDLE thread_ = nullptr;
