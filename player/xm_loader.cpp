@@ -3,7 +3,6 @@
 #include "player/xm_loader.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 #include <cstring>
 
@@ -83,9 +82,19 @@ constexpr uint8_t kEnvelopeOn = 1, kEnvelopeSustain = 2, kEnvelopeLoop = 4;
 
 // True for "OpenMPT a.b.c.d" before 1.22.07.19, the first to round finetune
 // as the original tracker does.
+// Read by hand: sscanf would link the C library's whole scanf into the exe.
 bool WrittenWithWholeFinetune(const std::string& tracker) {
-  unsigned v[4];
-  if (std::sscanf(tracker.c_str(), "OpenMPT %u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
+  const std::string prefix = "OpenMPT ";
+  if (tracker.compare(0, prefix.size(), prefix) != 0) return false;
+  unsigned v[4] = {};
+  size_t at = prefix.size();
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0 && (at >= tracker.size() || tracker[at++] != '.')) return false;
+    const size_t start = at;
+    while (at < tracker.size() && at - start < 6 && tracker[at] >= '0' && tracker[at] <= '9')
+      v[part] = v[part] * 10 + static_cast<unsigned>(tracker[at++] - '0');
+    if (at == start) return false;
+  }
   const unsigned rounding[4] = {1, 22, 7, 19};
   return std::lexicographical_compare(v, v + 4, rounding, rounding + 4);
 }
