@@ -64,22 +64,30 @@ soak: win32
 assets: native
 	scripts/assets.sh
 
-# Fuzzes the bâton file reader for FUZZ_SECONDS (scripts/fuzz-batons.sh).
+# Fuzzing (clang, libFuzzer, ASan+UBSan): each target builds through CMake
+# with -DVOLTAMIRE_FUZZ=ON into $(FUZZ) and runs for FUZZ_SECONDS, then prints
+# its executions, rate, coverage and findings (scripts/fuzz.sh). Long runs:
+# `nice -n 10 make fuzz-player FUZZ_SECONDS=3600`.
+FUZZ := build/fuzz
 FUZZ_SECONDS ?= 60
-fuzz-batons: setup
-	scripts/fuzz-batons.sh $(FUZZ_SECONDS)
+XM_TEST_MODULES ?= $(abspath ../shared/xm-tests)
+export XM_TEST_MODULES
 
-# Fuzzes the texture loader's picture decoders (scripts/fuzz-pictures.sh).
-fuzz-pictures: setup
-	scripts/fuzz-pictures.sh $(FUZZ_SECONDS)
+$(FUZZ)/CMakeCache.txt: | setup
+	cmake -S . -B $(FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVOLTAMIRE_FUZZ=ON \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
-# Fuzzes the XM loader (and what it loads) with libFuzzer for FUZZ_SECONDS;
-# new inputs go to build/fuzz/work, crashes to tests/fuzz/crashes/.
-FUZZ_SECONDS ?= 120
-fuzz-player: setup
-	@mkdir -p build/fuzz/work
-	clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I. \
-	  player/xm_loader.cpp player/xm_replayer.cpp player/xm_mixer.cpp player/xm_player.cpp \
-	  tests/fuzz/xm_fuzzer.cpp -o build/fuzz/xm_fuzzer
-	build/fuzz/xm_fuzzer -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=tests/fuzz/crashes/ \
-	  build/fuzz/work tests/fuzz/corpus
+# The bâton file reader (and its writer, on what it reads).
+fuzz-batons: setup $(FUZZ)/CMakeCache.txt
+	cmake --build $(FUZZ) -j$(JOBS) --target baton_file_fuzz
+	scripts/fuzz.sh batons $(FUZZ_SECONDS) $(FUZZ)
+
+# The texture loader's picture decoders.
+fuzz-pictures: setup $(FUZZ)/CMakeCache.txt
+	cmake --build $(FUZZ) -j$(JOBS) --target picture_fuzz
+	scripts/fuzz.sh pictures $(FUZZ_SECONDS) $(FUZZ)
+
+# The XM loader, and the replayer and mixer on whatever loads.
+fuzz-player: setup $(FUZZ)/CMakeCache.txt
+	cmake --build $(FUZZ) -j$(JOBS) --target xm_fuzz xm_fuzz_corpus
+	scripts/fuzz.sh player $(FUZZ_SECONDS) $(FUZZ)

@@ -1,5 +1,5 @@
 // Replays the fuzzing corpus and every input the fuzzer once crashed on
-// through the texture pipeline (see scripts/fuzz-pictures.sh).
+// through the texture pipeline (make fuzz-pictures).
 #include <filesystem>
 #include <fstream>
 #include <iterator>
