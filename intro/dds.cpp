@@ -5,44 +5,12 @@
 
 #include <stb/stb_dxt.h>
 
+#include "base/little_endian.h"
+#include "intro/dds_layout.h"
+
 namespace {
 
-// File layout: the signature, a 124-byte header, then the levels.
-constexpr size_t kSignatureBytes = 4;
-constexpr size_t kHeaderBytes = 124;
-constexpr size_t kDataOffset = kSignatureBytes + kHeaderBytes;
-// Offsets from the start of the file.
-constexpr size_t kHeaderSizeAt = 4;
-constexpr size_t kFlagsAt = 8;
-constexpr size_t kHeightAt = 12;
-constexpr size_t kWidthAt = 16;
-constexpr size_t kLinearSizeAt = 20;
-constexpr size_t kMipCountAt = 28;
-constexpr size_t kPixelFormatSizeAt = 76;
-constexpr size_t kPixelFormatFlagsAt = 80;
-constexpr size_t kFourCcAt = 84;
-constexpr size_t kCapsAt = 108;
-constexpr size_t kCaps2At = 112;
-
-constexpr uint32_t kPixelFormatBytes = 32;
-constexpr uint32_t kHasFourCc = 0x4;
-constexpr uint32_t kVolumeCaps = 0x200000;
-constexpr uint32_t kHeaderCapsHeightWidthPixelFormat = 0x1 | 0x2 | 0x4 | 0x1000;
-constexpr uint32_t kLinearSizeFlag = 0x80000;
-constexpr uint32_t kTextureCaps = 0x1000;
-
-uint32_t ReadLe32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
-void WriteLe32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t FourCc(const char* code) {
-  return ReadLe32(reinterpret_cast<const uint8_t*>(code));
-}
+using namespace dds_layout;
 
 int BlocksAcross(int pixels) { return std::max(1, (pixels + 3) / 4); }
 
@@ -88,8 +56,8 @@ Rgba Mix(Rgba a, Rgba b, int weightA, int weightB) {
 // Colours of the 16 texels of a colour block, row-major. DXT3 and DXT5 always
 // use four colours; DXT1 uses three plus transparent black when c0 <= c1.
 void DecodeColourBlock(const uint8_t* block, bool alwaysFourColours, Rgba out[16]) {
-  const uint16_t c0 = static_cast<uint16_t>(block[0] | block[1] << 8);
-  const uint16_t c1 = static_cast<uint16_t>(block[2] | block[3] << 8);
+  const uint16_t c0 = le::Read16(block);
+  const uint16_t c1 = le::Read16(block + 2);
   Rgba palette[4];
   palette[0] = Expand565(c0);
   palette[1] = Expand565(c1);
@@ -148,20 +116,20 @@ bool ParseDds(const uint8_t* bytes, size_t size, DxtPicture* picture, std::strin
     *reason = "DDS: missing signature";
     return false;
   }
-  if (size < kDataOffset || ReadLe32(bytes + kHeaderSizeAt) != kHeaderBytes ||
-      ReadLe32(bytes + kPixelFormatSizeAt) != kPixelFormatBytes) {
+  if (size < kDataOffset || le::Read32(bytes + kHeaderSizeAt) != kHeaderBytes ||
+      le::Read32(bytes + kPixelFormatSizeAt) != kPixelFormatBytes) {
     *reason = "DDS: truncated or malformed header";
     return false;
   }
-  if ((ReadLe32(bytes + kCaps2At) & kVolumeCaps) != 0) {
+  if ((le::Read32(bytes + kCaps2At) & kVolumeCaps) != 0) {
     *reason = "DDS: volume textures are not supported";
     return false;
   }
-  if ((ReadLe32(bytes + kPixelFormatFlagsAt) & kHasFourCc) == 0) {
+  if ((le::Read32(bytes + kPixelFormatFlagsAt) & kHasFourCc) == 0) {
     *reason = "DDS: only DXT1, DXT3 and DXT5 compression is supported";
     return false;
   }
-  const uint32_t fourCc = ReadLe32(bytes + kFourCcAt);
+  const uint32_t fourCc = le::Read32(bytes + kFourCcAt);
   DxtFormat format;
   if (fourCc == FourCc("DXT1")) {
     format = DxtFormat::kDxt1;
@@ -173,7 +141,7 @@ bool ParseDds(const uint8_t* bytes, size_t size, DxtPicture* picture, std::strin
     *reason = "DDS: only DXT1, DXT3 and DXT5 compression is supported";
     return false;
   }
-  const uint32_t width = ReadLe32(bytes + kWidthAt), height = ReadLe32(bytes + kHeightAt);
+  const uint32_t width = le::Read32(bytes + kWidthAt), height = le::Read32(bytes + kHeightAt);
   if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
     *reason = "DDS: picture size out of range";
     return false;
@@ -273,26 +241,4 @@ bool CompressToDxt(const Picture& picture, DxtPicture* compressed, std::string* 
     }
   }
   return true;
-}
-
-std::vector<uint8_t> WriteDds(const DxtPicture& picture) {
-  std::vector<uint8_t> file(kDataOffset + picture.blocks.size(), 0);
-  std::memcpy(file.data(), "DDS ", 4);
-  WriteLe32(&file[kHeaderSizeAt], kHeaderBytes);
-  WriteLe32(&file[kFlagsAt], kHeaderCapsHeightWidthPixelFormat | kLinearSizeFlag);
-  WriteLe32(&file[kHeightAt], static_cast<uint32_t>(picture.height));
-  WriteLe32(&file[kWidthAt], static_cast<uint32_t>(picture.width));
-  WriteLe32(&file[kLinearSizeAt], static_cast<uint32_t>(picture.blocks.size()));
-  WriteLe32(&file[kMipCountAt], 1);
-  WriteLe32(&file[kPixelFormatSizeAt], kPixelFormatBytes);
-  WriteLe32(&file[kPixelFormatFlagsAt], kHasFourCc);
-  const char* code = picture.format == DxtFormat::kDxt1   ? "DXT1"
-                     : picture.format == DxtFormat::kDxt3 ? "DXT3"
-                                                          : "DXT5";
-  std::memcpy(&file[kFourCcAt], code, 4);
-  WriteLe32(&file[kCapsAt], kTextureCaps);
-  if (!picture.blocks.empty()) {
-    std::memcpy(&file[kDataOffset], picture.blocks.data(), picture.blocks.size());
-  }
-  return file;
 }

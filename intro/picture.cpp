@@ -7,6 +7,8 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
 
+#include "base/little_endian.h"
+
 namespace {
 
 size_t PixelBytes(int width, int height, int channels) {
@@ -29,8 +31,6 @@ constexpr size_t kTgaHeightAt = 14;
 constexpr size_t kTgaPixelBitsAt = 16;
 constexpr size_t kTgaHeaderBytes = 18;
 
-unsigned ReadLe16(const uint8_t* at) { return at[0] | at[1] << 8; }
-
 bool LooksLikeJpeg(const uint8_t* bytes, size_t size) {
   return size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
@@ -47,10 +47,10 @@ bool TgaDataComplete(const uint8_t* bytes, size_t size) {
   if (pixelBytes == 0) return true;
   size_t at = kTgaHeaderBytes + bytes[kTgaIdLengthAt];
   if (bytes[kTgaColourMapTypeAt] == 1) {
-    at += ReadLe16(bytes + kTgaColourMapStartAt);  // skipped by the decoder before the map
-    at += ReadLe16(bytes + kTgaColourMapLengthAt) * ((bytes[kTgaColourMapBitsAt] + 7u) / 8u);
+    at += le::Read16(bytes + kTgaColourMapStartAt);  // skipped by the decoder before the map
+    at += le::Read16(bytes + kTgaColourMapLengthAt) * ((bytes[kTgaColourMapBitsAt] + 7u) / 8u);
   }
-  const size_t pixels = size_t(ReadLe16(bytes + kTgaWidthAt)) * ReadLe16(bytes + kTgaHeightAt);
+  const size_t pixels = size_t(le::Read16(bytes + kTgaWidthAt)) * le::Read16(bytes + kTgaHeightAt);
   if (!runLength) return at <= size && (size - at) / pixelBytes >= pixels;
   for (size_t done = 0; done < pixels;) {
     if (at >= size) return false;

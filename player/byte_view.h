@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/little_endian.h"
+
 namespace xm {
 
 class ByteView {
@@ -24,10 +26,12 @@ class ByteView {
   uint8_t U8(size_t offset) const { return offset < size_ ? data_[offset] : 0; }
   int8_t S8(size_t offset) const { return static_cast<int8_t>(U8(offset)); }
   uint16_t U16(size_t offset) const {
-    return static_cast<uint16_t>(U8(offset) | (U8(offset + 1) << 8));
+    const uint8_t bytes[2] = {U8(offset), U8(offset + 1)};
+    return le::Read16(bytes);
   }
   uint32_t U32(size_t offset) const {
-    return static_cast<uint32_t>(U16(offset)) | (static_cast<uint32_t>(U16(offset + 2)) << 16);
+    const uint8_t bytes[4] = {U8(offset), U8(offset + 1), U8(offset + 2), U8(offset + 3)};
+    return le::Read32(bytes);
   }
 
   // The part of this view from offset, at most count bytes long (clipped).

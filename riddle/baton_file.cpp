@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "riddle/key_stream.h"
 
 namespace {
@@ -11,27 +12,15 @@ namespace {
 // really in the file rather than a length field that could be forged.
 const size_t kReadPiece = 4096;
 
-uint32_t Le32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void PutLe32(uint8_t* bytes, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 void TimeToBytes(const SYSTEMTIME& time, uint8_t bytes[16]) {
   const WORD fields[8] = {time.wYear, time.wMonth,  time.wDayOfWeek, time.wDay,
                           time.wHour, time.wMinute, time.wSecond,    time.wMilliseconds};
-  for (int i = 0; i < 8; ++i) {
-    bytes[2 * i] = static_cast<uint8_t>(fields[i]);
-    bytes[2 * i + 1] = static_cast<uint8_t>(fields[i] >> 8);
-  }
+  for (int i = 0; i < 8; ++i) le::Write16(bytes + 2 * i, fields[i]);
 }
 
 void TimeFromBytes(const uint8_t bytes[16], SYSTEMTIME* time) {
   WORD fields[8];
-  for (int i = 0; i < 8; ++i) fields[i] = static_cast<WORD>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  for (int i = 0; i < 8; ++i) fields[i] = le::Read16(bytes + 2 * i);
   time->wYear = fields[0];
   time->wMonth = fields[1];
   time->wDayOfWeek = fields[2];
@@ -129,7 +118,7 @@ char* ReadBatonString(FILE* in) {
   uint8_t lengthBytes[4];
   if (fread(lengthBytes, 1, 4, in) != 4) return nullptr;
   DescrambleBuffer(lengthBytes, 4);
-  const uint32_t length = Le32(lengthBytes);
+  const uint32_t length = le::Read32(lengthBytes);
 
   size_t capacity = length < kReadPiece ? length : kReadPiece;  // text bytes, zero not counted
   char* text = static_cast<char*>(malloc(capacity + 1));
@@ -164,7 +153,7 @@ bool WriteBatonString(FILE* out, const char* text) {
   const size_t length = strlen(text);
   if (length > UINT32_MAX) return false;
   uint8_t lengthBytes[4];
-  PutLe32(lengthBytes, static_cast<uint32_t>(length));
+  le::Write32(lengthBytes, static_cast<uint32_t>(length));
   return WriteScrambled(out, lengthBytes, 4) &&
          WriteScrambled(out, reinterpret_cast<const uint8_t*>(text), length);
 }
@@ -209,7 +198,7 @@ int ReadBatonFile(FILE* in, BatonFile* file) {
   uint8_t yearBytes[2];
   if (fread(yearBytes, 1, 2, in) != 2) return kBatonAltered;
   DescrambleBuffer(yearBytes, 2);
-  file->year = static_cast<uint16_t>(yearBytes[0] | yearBytes[1] << 8);
+  file->year = le::Read16(yearBytes);
   if (static_cast<uint16_t>(file->year - 2013) <= 6) return kBatonLaterVersion;
   if (file->year != kBatonYear) return kBatonAltered;
 
@@ -237,8 +226,8 @@ int ReadBatonFile(FILE* in, BatonFile* file) {
 bool WriteBatonFile(FILE* out, const BatonFile& file) {
   if (fwrite(file.magic, 1, sizeof file.magic, out) != sizeof file.magic) return false;
   if (!ResetKeyStream()) return false;
-  const uint8_t yearBytes[2] = {static_cast<uint8_t>(file.year),
-                                static_cast<uint8_t>(file.year >> 8)};
+  uint8_t yearBytes[2];
+  le::Write16(yearBytes, file.year);
   bool written = WriteScrambled(out, yearBytes, 2) && WriteBatonString(out, file.owner);
   for (uint32_t i = 0; written && i < file.count; ++i) {
     written = WriteScrambledByte(out, 1) && WriteBatonRecord(out, file.records[i]);

@@ -8,17 +8,11 @@
 #include "stb_image.h"
 #include "stb_image_write.h"
 
+#include "base/little_endian.h"
+#include "intro/dds.h"
+
 namespace artkit {
 namespace {
-
-void Put16(Bytes& b, unsigned v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 
 // Bounds-checked little-endian reads; Ok() turns false on any overrun.
 class Reader {
@@ -28,8 +22,8 @@ class Reader {
     return offset <= b_.size() && count <= b_.size() - offset;
   }
   unsigned U8(size_t o) { return Has(o, 1) ? b_[o] : Fail(); }
-  unsigned U16(size_t o) { return Has(o, 2) ? b_[o] | b_[o + 1] << 8 : Fail(); }
-  uint32_t U32(size_t o) { return Has(o, 4) ? uint32_t(U16(o)) | uint32_t(U16(o + 2)) << 16 : Fail(); }
+  unsigned U16(size_t o) { return Has(o, 2) ? le::Read16(&b_[o]) : Fail(); }
+  uint32_t U32(size_t o) { return Has(o, 4) ? le::Read32(&b_[o]) : Fail(); }
   bool Ok() const { return ok_; }
 
  private:
@@ -202,7 +196,7 @@ void EncodeDxt1Block(const Rgba8 pixels[16], uint8_t out[8]) {
 }
 
 void DecodeDxt1Block(const uint8_t in[8], Rgba8 pixels[16]) {
-  unsigned c0 = in[0] | in[1] << 8, c1 = in[2] | in[3] << 8;
+  unsigned c0 = le::Read16(in), c1 = le::Read16(in + 2);
   Rgba8 a = From565(c0), b = From565(c1);
   Rgba8 palette[4] = {a, b, {}, {}};
   if (c0 > c1) {
@@ -212,14 +206,14 @@ void DecodeDxt1Block(const uint8_t in[8], Rgba8 pixels[16]) {
     palette[2] = {uint8_t((a.r + b.r) / 2), uint8_t((a.g + b.g) / 2), uint8_t((a.b + b.b) / 2), 255};
     palette[3] = {0, 0, 0, 0};
   }
-  uint32_t indexes = uint32_t(in[4]) | uint32_t(in[5]) << 8 | uint32_t(in[6]) << 16 | uint32_t(in[7]) << 24;
+  uint32_t indexes = le::Read32(in + 4);
   for (int i = 0; i < 16; ++i) pixels[i] = palette[(indexes >> (2 * i)) & 3];
 }
 
 bool BlockUsesTransparency(const uint8_t in[8]) {
-  unsigned c0 = in[0] | in[1] << 8, c1 = in[2] | in[3] << 8;
+  unsigned c0 = le::Read16(in), c1 = le::Read16(in + 2);
   if (c0 > c1) return false;
-  uint32_t indexes = uint32_t(in[4]) | uint32_t(in[5]) << 8 | uint32_t(in[6]) << 16 | uint32_t(in[7]) << 24;
+  uint32_t indexes = le::Read32(in + 4);
   for (int i = 0; i < 16; ++i)
     if (((indexes >> (2 * i)) & 3) == 3) return true;
   return false;
@@ -230,43 +224,25 @@ bool BlockUsesTransparency(const uint8_t in[8]) {
 namespace dds {
 constexpr uint32_t kMagic = 0x20534444;  // "DDS "
 constexpr uint32_t kHeaderSize = 124;
-constexpr uint32_t kCaps = 0x1, kHeight = 0x2, kWidth = 0x4, kPixelFormat = 0x1000;
-constexpr uint32_t kMipMapCount = 0x20000, kLinearSize = 0x80000;
-constexpr uint32_t kFourCcFlag = 0x4, kAlphaPixels = 0x1;
+constexpr uint32_t kFourCcFlag = 0x4;
 constexpr uint32_t kDxt1 = 0x31545844;  // "DXT1"
-constexpr uint32_t kCapsTexture = 0x1000;
 // Offsets in the file (the magic comes first).
-constexpr size_t kOffFlags = 8, kOffHeight = 12, kOffWidth = 16, kOffMipCount = 28;
+constexpr size_t kOffHeight = 12, kOffWidth = 16;
 constexpr size_t kOffPixelFlags = 80, kOffFourCc = 84, kOffData = 128;
 }  // namespace dds
 
 Bytes EncodeDdsDxt1(const Picture& picture) {
-  Bytes b;
-  uint32_t blocksWide = uint32_t(picture.width) / 4, blocksHigh = uint32_t(picture.height) / 4;
-  Put32(b, dds::kMagic);
-  Put32(b, dds::kHeaderSize);
-  Put32(b, dds::kCaps | dds::kHeight | dds::kWidth | dds::kPixelFormat | dds::kMipMapCount | dds::kLinearSize);
-  Put32(b, uint32_t(picture.height));
-  Put32(b, uint32_t(picture.width));
-  Put32(b, blocksWide * blocksHigh * 8);  // size of the level
-  Put32(b, 0);                            // depth
-  Put32(b, 1);                            // one level
-  for (int i = 0; i < 11; ++i) Put32(b, 0);
-  Put32(b, 32);  // pixel format size
-  Put32(b, dds::kFourCcFlag | dds::kAlphaPixels);
-  Put32(b, dds::kDxt1);
-  for (int i = 0; i < 5; ++i) Put32(b, 0);  // bit count and masks
-  Put32(b, dds::kCapsTexture);
-  for (int i = 0; i < 4; ++i) Put32(b, 0);  // caps 2..4, reserved
-  for (uint32_t by = 0; by < blocksHigh; ++by)
-    for (uint32_t bx = 0; bx < blocksWide; ++bx) {
+  DxtPicture blocks{DxtFormat::kDxt1, picture.width, picture.height, {}};
+  const int blocksWide = picture.width / 4, blocksHigh = picture.height / 4;
+  for (int by = 0; by < blocksHigh; ++by)
+    for (int bx = 0; bx < blocksWide; ++bx) {
       Rgba8 block[16];
-      for (int i = 0; i < 16; ++i) block[i] = picture.at(int(bx * 4 + i % 4), int(by * 4 + i / 4));
+      for (int i = 0; i < 16; ++i) block[i] = picture.at(bx * 4 + i % 4, by * 4 + i / 4);
       uint8_t out[8];
       EncodeDxt1Block(block, out);
-      b.insert(b.end(), out, out + 8);
+      blocks.blocks.insert(blocks.blocks.end(), out, out + 8);
     }
-  return b;
+  return WriteDds(blocks);
 }
 
 bool DecodeDdsDxt1(const Bytes& file, Picture* out, std::string* reason) {
@@ -309,13 +285,13 @@ Bytes EncodeTgaIndexedRle(const std::vector<uint8_t>& indexes, int width, int he
   b.push_back(0);  // no image id
   b.push_back(kColourMapped);
   b.push_back(kRleColourMapped);
-  Put16(b, 0);                        // first palette entry
-  Put16(b, unsigned(palette.size()));  // palette length
+  le::Append16(&b, 0);                        // first palette entry
+  le::Append16(&b, unsigned(palette.size()));  // palette length
   b.push_back(32);                    // bits per palette entry
-  Put16(b, 0);                        // x origin
-  Put16(b, 0);                        // y origin
-  Put16(b, unsigned(width));
-  Put16(b, unsigned(height));
+  le::Append16(&b, 0);                        // x origin
+  le::Append16(&b, 0);                        // y origin
+  le::Append16(&b, unsigned(width));
+  le::Append16(&b, unsigned(height));
   b.push_back(8);  // bits per pixel
   b.push_back(kTopLeftOrigin);
   for (const Rgba8& c : palette) {
@@ -409,23 +385,23 @@ size_t MaskStride(int width) { return size_t((width + 31) / 32) * 4; }
 
 Bytes EncodeIco(const std::vector<Picture>& images) {
   Bytes b;
-  Put16(b, 0);  // reserved
-  Put16(b, 1);  // icon
-  Put16(b, unsigned(images.size()));
+  le::Append16(&b, 0);  // reserved
+  le::Append16(&b, 1);  // icon
+  le::Append16(&b, unsigned(images.size()));
   size_t offset = ico::kDirectorySize + ico::kEntrySize * images.size();
   std::vector<Bytes> bodies;
   for (const Picture& p : images) {
     Bytes body;
     size_t maskStride = ico::MaskStride(p.width);
     size_t pixelBytes = size_t(p.width) * p.height * 4, maskBytes = maskStride * p.height;
-    Put32(body, ico::kInfoHeaderSize);
-    Put32(body, uint32_t(p.width));
-    Put32(body, uint32_t(p.height * 2));  // colour rows and mask rows
-    Put16(body, 1);                       // planes
-    Put16(body, 32);                      // bits per pixel
-    Put32(body, 0);                       // uncompressed
-    Put32(body, uint32_t(pixelBytes + maskBytes));
-    for (int i = 0; i < 4; ++i) Put32(body, 0);
+    le::Append32(&body, ico::kInfoHeaderSize);
+    le::Append32(&body, uint32_t(p.width));
+    le::Append32(&body, uint32_t(p.height * 2));  // colour rows and mask rows
+    le::Append16(&body, 1);                       // planes
+    le::Append16(&body, 32);                      // bits per pixel
+    le::Append32(&body, 0);                       // uncompressed
+    le::Append32(&body, uint32_t(pixelBytes + maskBytes));
+    for (int i = 0; i < 4; ++i) le::Append32(&body, 0);
     for (int y = p.height - 1; y >= 0; --y)
       for (int x = 0; x < p.width; ++x) {
         Rgba8 c = p.at(x, y);
@@ -442,10 +418,10 @@ Bytes EncodeIco(const std::vector<Picture>& images) {
     b.push_back(uint8_t(p.height >= 256 ? 0 : p.height));
     b.push_back(0);  // colours in palette
     b.push_back(0);  // reserved
-    Put16(b, 1);     // planes
-    Put16(b, 32);    // bits per pixel
-    Put32(b, uint32_t(body.size()));
-    Put32(b, uint32_t(offset));
+    le::Append16(&b, 1);     // planes
+    le::Append16(&b, 32);    // bits per pixel
+    le::Append32(&b, uint32_t(body.size()));
+    le::Append32(&b, uint32_t(offset));
     offset += body.size();
     bodies.push_back(std::move(body));
   }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/little_endian.h"
+
 namespace musicgen {
 namespace {
 
@@ -32,8 +34,8 @@ class Reader {
   // True when [offset, offset + n) lies inside the data, without overflow.
   bool Has(size_t offset, size_t n) const { return offset <= size_ && n <= size_ - offset; }
   uint8_t U8(size_t o) const { return data_[o]; }
-  uint16_t U16(size_t o) const { return uint16_t(data_[o] | data_[o + 1] << 8); }
-  uint32_t U32(size_t o) const { return uint32_t(U16(o)) | uint32_t(U16(o + 2)) << 16; }
+  uint16_t U16(size_t o) const { return le::Read16(data_ + o); }
+  uint32_t U32(size_t o) const { return le::Read32(data_ + o); }
   std::string Text(size_t o, size_t n) const {
     std::string s(reinterpret_cast<const char*>(data_ + o), n);
     s.erase(s.find_last_not_of(std::string(" \0", 2)) + 1);
@@ -173,7 +175,7 @@ bool ReadInstrument(const Reader& r, size_t* offset, Instrument* in, std::string
         smp.frames[i] = int16_t(value);
       } else {
         value = uint8_t(value + r.U8(*offset + i));
-        smp.frames[i] = int8_t(uint8_t(value));
+        smp.frames[i] = int16_t(int8_t(uint8_t(value)) * 256);  // 8-bit: the high byte
       }
     }
     *offset += byteLengths[s];
