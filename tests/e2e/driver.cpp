@@ -4,13 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <fstream>
-#include <sstream>
 
 #include "resources/resource.h"
 #include "tests/e2e/box_probe.h"
+#include "tests/support/file_bytes.h"
 
 namespace e2e {
 
@@ -402,15 +399,6 @@ std::string UnixPath(const std::string& windowsPath) {
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::ostringstream content;
-  content << file.rdbuf();
-  *bytes = content.str();
-  return true;
-}
-
 BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR out) {
   reinterpret_cast<std::vector<WORD>*>(out)->push_back(language);
   return TRUE;
@@ -455,7 +443,7 @@ bool RunUnixShell(const std::string& script, int timeoutMs, std::string* output)
     return false;
   }
   std::string text;
-  ReadWholeFile(done, &text);
+  support::ReadFileBytes(done, &text);
   DeleteFileA(done.c_str());
   while (!text.empty() && text.back() == '\n') text.pop_back();
   const size_t lastLine = text.find_last_of('\n');
@@ -533,7 +521,7 @@ Image CaptureScreen(const RECT& rect, const std::string& name, std::string* erro
   }
   std::string bytes;
   Image image;
-  if (!ReadWholeFile(ppm, &bytes) || !ParsePpm(bytes, &image, error)) {
+  if (!support::ReadFileBytes(ppm, &bytes) || !ParsePpm(bytes, &image, error)) {
     if (error->empty()) *error = "cannot read " + ppm;
     return {};
   }
@@ -571,7 +559,7 @@ bool RecordSound(int milliseconds, const std::string& name, std::vector<int16_t>
     return false;
   }
   std::string bytes;
-  if (!ReadWholeFile(pcm, &bytes)) {
+  if (!support::ReadFileBytes(pcm, &bytes)) {
     *error = "cannot read " + pcm;
     return false;
   }
@@ -702,13 +690,13 @@ std::string TempFolder::ListFolder(const std::string& folder) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  support::ReadFileBytes(path, &bytes);
+  return bytes;
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  support::WriteFileBytes(path, bytes);
 }
 
 }  // namespace e2e

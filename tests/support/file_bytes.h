@@ -9,8 +9,10 @@ namespace support {
 // Replaces `out` with the bytes of the file at `path`; false if it cannot be
 // opened or read to its end.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out);
+bool ReadFileBytes(const std::string& path, std::string* out);
 
 // Creates or replaces the file at `path`; false if any byte or the close failed.
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
 
 }  // namespace support

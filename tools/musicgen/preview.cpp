@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tools/musicgen/instruments.h"
 #include "tools/musicgen/xm_reader.h"
 
@@ -33,7 +33,7 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& frames) {
   out.write(reinterpret_cast<const char*>(frames.data()), bytes);
 }
 
-std::vector<float> Render(const std::vector<char>& data, int solo, std::string* log) {
+std::vector<float> Render(const std::vector<uint8_t>& data, int solo, std::string* log) {
   std::ostringstream messages;
   openmpt::module_ext mod(data, messages);
   *log = messages.str();
@@ -119,13 +119,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: musicpreview MODULE.xm [OUT.wav | --bounce OUT.ppm [FROM_S]]\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> data;
+  if (!support::ReadFileBytes(argv[1], &data)) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
 
   musicgen::Module module;
   musicgen::XmHeader header;
   std::string reason;
-  if (!musicgen::ReadXm(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &module, &header, &reason)) {
+  if (!musicgen::ReadXm(data.data(), data.size(), &module, &header, &reason)) {
     std::fprintf(stderr, "not a valid module: %s\n", reason.c_str());
     return 1;
   }

@@ -1,13 +1,12 @@
 // Replays the fuzzing corpus and every input the fuzzer once crashed on
 // through the texture pipeline (make fuzz-pictures).
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/fuzz/picture_exercise.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -18,10 +17,9 @@ TEST(PictureCorpus, ReplaysWithoutCrashing) {
     if (!std::filesystem::exists(root / folder)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
       if (!entry.is_regular_file()) continue;
-      std::ifstream file(entry.path(), std::ios::binary);
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                       std::istreambuf_iterator<char>());
       SCOPED_TRACE(entry.path().string());
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(support::ReadFileBytes(entry.path().string(), &bytes));
       ExercisePictureLoader(bytes.data(), bytes.size());
       ++replayed;
     }

@@ -5,17 +5,19 @@
 #include <gtest/gtest.h>
 #include <xmp.h>
 
-#include <fstream>
-#include <iterator>
 #include <libopenmpt/libopenmpt.hpp>
 #include <sstream>
+#include <string>
 #include <vector>
+
+#include "tests/support/file_bytes.h"
 
 namespace {
 
 std::vector<char> Committed() {
-  std::ifstream in(VOLTAMIRE_MUSIC_XM, std::ios::binary);
-  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  support::ReadFileBytes(VOLTAMIRE_MUSIC_XM, &bytes);
+  return std::vector<char>(bytes.begin(), bytes.end());
 }
 
 TEST(MusicPlayers, OpenMptLoadsAndLoops) {

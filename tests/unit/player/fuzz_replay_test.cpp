@@ -4,11 +4,11 @@
 
 #include <dirent.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "player/xm_player.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -22,16 +22,6 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return paths;
 }
 
-std::vector<uint8_t> Read(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    int c;
-    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 TEST(XmFuzzReplay, CorpusAndCrashesLoadOrFailCleanly) {
   const std::vector<std::string> corpus = FilesIn(FUZZ_FOLDER "/corpus");
   if (corpus.empty()) GTEST_SKIP() << "fuzzing corpus not reachable from here";
@@ -39,7 +29,8 @@ TEST(XmFuzzReplay, CorpusAndCrashesLoadOrFailCleanly) {
   for (const std::string& crash : FilesIn(FUZZ_FOLDER "/crashes")) inputs.push_back(crash);
   int loaded = 0;
   for (const std::string& path : inputs) {
-    const std::vector<uint8_t> bytes = Read(path);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(support::ReadFileBytes(path, &bytes)) << path;
     std::string reason;
     auto player = xm::Player::Load(bytes.data(), bytes.size(), &reason);
     if (!player) {

@@ -6,13 +6,12 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "riddle/baton_file.h"
 #include "riddle/key_stream.h"
+#include "tests/support/file_bytes.h"
 
 namespace batontest {
 
@@ -70,12 +69,13 @@ inline SYSTEMTIME MakeTime(WORD year, WORD month, WORD day, WORD hour, WORD minu
 }
 
 inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  support::ReadFileBytes(path, &bytes);
+  return bytes;
 }
 
 inline void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  support::WriteFileBytes(path, bytes);
 }
 
 // A fresh folder under the system's temporary folder, removed with its content.

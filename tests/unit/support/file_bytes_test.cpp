@@ -44,14 +44,22 @@ TEST_F(FileBytes, ComeBackAsWrittenAndReplaceWhatWasThere) {
     Bytes read = {1, 2, 3};
     ASSERT_TRUE(ReadFileBytes(Path("file"), &read)) << written.size();
     EXPECT_EQ(read, written) << written.size();
+    // The same bytes held in a string (the end-to-end tests' and bâton tests' form).
+    const std::string text(written.begin(), written.end());
+    ASSERT_TRUE(WriteFileBytes(Path("text"), text));
+    std::string readText = "old";
+    ASSERT_TRUE(ReadFileBytes(Path("text"), &readText)) << written.size();
+    EXPECT_EQ(readText, text) << written.size();
   }
 }
 
 TEST_F(FileBytes, MissingFileOrFolderFails) {
   Bytes read;
   EXPECT_FALSE(ReadFileBytes(Path("missing"), &read));
-  EXPECT_FALSE(WriteFileBytes(Path("missing/file"), {1}));
-  EXPECT_FALSE(WriteFileBytes(folder_.string(), {1}));  // a folder is no file
+  std::string readText;
+  EXPECT_FALSE(ReadFileBytes(Path("missing"), &readText));
+  EXPECT_FALSE(WriteFileBytes(Path("missing/file"), Bytes{1}));
+  EXPECT_FALSE(WriteFileBytes(folder_.string(), std::string("x")));  // a folder is no file
 }
 
 }  // namespace
