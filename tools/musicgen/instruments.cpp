@@ -28,6 +28,9 @@ Sample Pcm(const std::string& name, const std::vector<double>& wave, bool sixtee
   s.name = name;
   s.sixteenBit = sixteenBit;
   s.frames = Quantize(wave, sixteenBit ? 32767 : 127);
+  if (!sixteenBit) {
+    for (int16_t& frame : s.frames) frame = int16_t(frame * 256);  // 8-bit: the high byte
+  }
   return s;
 }
 

@@ -669,7 +669,7 @@ bool BuildSong(Module* module, std::string* reason) {
 std::vector<uint8_t> GenerateMusic(std::string* reason) {
   Module module;
   if (!BuildSong(&module, reason)) return {};
-  return WriteXm(module, reason);
+  return WriteCheckedXm(module, reason);
 }
 
 }  // namespace musicgen

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "player/bassmod.h"
-#include "tests/support/xm_builder.h"
+#include "tests/support/xm_file.h"
 
 namespace {
 
@@ -47,13 +47,13 @@ void CALLBACK OnHit(HSYNC, DWORD, DWORD) {
 }
 
 // Hits on rows 8, 13, 20, ... of consecutive 64-row patterns.
-xmtest::Module HitModule(int seconds, std::vector<long long>* hitSamples) {
-  xmtest::Module m;
+xmfile::Module HitModule(int seconds, std::vector<long long>* hitSamples) {
+  xmfile::Module m;
   m.channels = 2;
   m.speed = kSpeed;
   m.tempo = kTempo;
-  xmtest::Instrument burst;
-  xmtest::Sample sample = xmtest::Burst(400);  // 48 ms at C-4
+  xmfile::Instrument burst;
+  xmfile::Sample sample = xmfile::Burst(400);  // 48 ms at C-4
   burst.samples.push_back(sample);
   m.instruments.push_back(burst);
   const long long totalRows = static_cast<long long>(seconds) * 44100 / kSamplesPerRow;
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
 
   std::vector<long long> hits;
-  const std::vector<uint8_t> module = HitModule(seconds, &hits).Build();
+  const std::vector<uint8_t> module = xmfile::WriteXm(HitModule(seconds, &hits), nullptr);
   if (!BASSMOD_Init(-1, 44100, 0)) {
     std::fprintf(stderr, "syncprobe: no output device\n");
     return 1;

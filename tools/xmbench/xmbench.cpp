@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "tests/support/file_bytes.h"
-#include "tests/support/xm_builder.h"
+#include "tests/support/xm_file.h"
 #include "tools/xmbench/heap_meter.h"
 #ifdef XMBENCH_WITH_OUR_PLAYER
 #include "player/xm_player.h"
@@ -154,33 +154,33 @@ Run Best(Player player, const std::vector<uint8_t>& data, Interp interp, long lo
 // Sixteen channels, every one busy: looped waveforms, a new note on every row,
 // volume slides and vibrato, so that the mixer never rests.
 std::vector<uint8_t> SyntheticSong() {
-  xmtest::Module m;
+  xmfile::Module m;
   m.name = "xmbench 16ch";
   m.channels = 16;
   m.speed = 5;
   m.tempo = 157;
   for (int w = 0; w < 8; ++w) {
-    xmtest::Instrument ins;
-    xmtest::Sample s;
+    xmfile::Instrument ins;
+    xmfile::Sample s;
     s.sixteenBit = w % 2 == 0;
     const int length = 256 << (w % 4);
     for (int i = 0; i < length; ++i) {
       const int saw = (i * 65536 / length) - 32768;
       const int square = i < length / 2 ? 24000 : -24000;
-      s.pcm.push_back(static_cast<int16_t>(w < 4 ? saw * 3 / 4 : square));
+      s.frames.push_back(static_cast<int16_t>(w < 4 ? saw * 3 / 4 : square));
     }
     s.loopStart = 0;
     s.loopLength = static_cast<uint32_t>(length);
-    s.pingPong = w % 3 == 0;
+    s.loop = w % 3 == 0 ? xmfile::Loop::kPingPong : xmfile::Loop::kForward;
     s.panning = static_cast<uint8_t>(32 * w);
     ins.samples.push_back(s);
     m.instruments.push_back(ins);
   }
   for (int p = 0; p < 8; ++p) {
-    xmtest::Pattern pattern;
+    xmfile::Pattern pattern;
     for (int row = 0; row < 64; ++row) {
       for (int ch = 0; ch < 16; ++ch) {
-        xmtest::Cell cell;
+        xmfile::Cell cell;
         if ((row + ch) % 2 == 0) {
           cell.note = static_cast<uint8_t>(25 + (row * 7 + ch * 5 + p * 3) % 48);
           cell.instrument = static_cast<uint8_t>(1 + (ch + p) % 8);
@@ -195,7 +195,7 @@ std::vector<uint8_t> SyntheticSong() {
     m.patterns.push_back(pattern);
   }
   for (int i = 0; i < 24; ++i) m.orders.push_back(static_cast<uint8_t>(i % 8));
-  return m.Build();
+  return xmfile::WriteXm(m, nullptr);
 }
 
 std::string Speed(const Run& run) {

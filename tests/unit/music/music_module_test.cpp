@@ -131,7 +131,7 @@ TEST(XmWriter, FixtureBytes) {
   m.patterns.push_back(p);
   musicgen::Instrument eight, sixteen, empty;
   musicgen::Sample s8;
-  s8.frames = {0, 10, 5, -3};
+  s8.frames = {0, 10 * 256, 5 * 256, -3 * 256};  // 8-bit: stored as the high bytes
   eight.samples.push_back(s8);
   musicgen::Sample s16;
   s16.sixteenBit = true;
@@ -139,7 +139,7 @@ TEST(XmWriter, FixtureBytes) {
   sixteen.samples.push_back(s16);
   m.instruments = {eight, empty, sixteen};
   std::string reason;
-  std::vector<uint8_t> xm = musicgen::WriteXm(m, &reason);
+  std::vector<uint8_t> xm = musicgen::WriteCheckedXm(m, &reason);
   ASSERT_FALSE(xm.empty()) << reason;
 
   const size_t header = 60 + 276, pattern = header, packed = pattern + 9;
@@ -180,11 +180,11 @@ TEST(XmReader, RefusesDamagedFiles) {
   m.patterns.push_back(p);
   musicgen::Instrument in;
   musicgen::Sample s;
-  s.frames = {0, 1, 2, 3};
+  s.frames = {0, 256, 512, 768};
   in.samples.push_back(s);
   m.instruments.push_back(in);
   std::string reason;
-  const std::vector<uint8_t> good = musicgen::WriteXm(m, &reason);
+  const std::vector<uint8_t> good = musicgen::WriteCheckedXm(m, &reason);
   ASSERT_FALSE(good.empty()) << reason;
   const size_t pattern = 336, packedSize = good[pattern + 7] | good[pattern + 8] << 8;
   const size_t instrument = pattern + 9 + packedSize, sample = instrument + 263;

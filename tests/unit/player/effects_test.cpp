@@ -22,7 +22,7 @@ enum class Field { kPeriod, kVolume, kPanning, kFinalVolume64, kTrigger, kFadeou
 
 struct Case {
   const char* what;
-  std::vector<xm::Cell> rows;   // row 0, row 1, ...
+  std::vector<xmfile::Cell> rows;   // row 0, row 1, ...
   Field field;
   std::vector<int> expected;    // per tick from the first tick of row 0, 6 ticks a row
   std::function<void(xm_test::BuiltInstrument&)> instrument = nullptr;
@@ -42,14 +42,14 @@ int Read(const xm::Replayer& r, Field field) {
   return 0;
 }
 
-xm::Cell Effect(uint8_t effect, uint8_t param, uint8_t volume = 0) { return NoteCell(0, 0, volume, effect, param); }
+xmfile::Cell Effect(uint8_t effect, uint8_t param, uint8_t volume = 0) { return NoteCell(0, 0, volume, effect, param); }
 
 // The instrument the modules here play: 32 frames at a quarter of full scale, looped.
 xm_test::BuiltInstrument LoopedInstrument() {
   xm_test::BuiltInstrument ins;
-  ins.sample.frames.assign(32, 0x2000);
-  ins.sample.loopType = 1;
-  ins.sample.loopLength = 32;
+  ins.samples[0].frames.assign(32, 0x2000);
+  ins.samples[0].loop = xmfile::Loop::kForward;
+  ins.samples[0].loopLength = 32;
   return ins;
 }
 
@@ -71,16 +71,14 @@ void PlayTicks(const xm_test::XmBuilder& b, size_t ticks,
 TEST(XmEffects, TickByTick) {
   auto envelopeRamp = [](xm_test::BuiltInstrument& ins) {
     ins.volume.points = {{0, 0}, {4, 64}};
-    ins.volume.flags = 1;
   };
   auto sustainAndFade = [](xm_test::BuiltInstrument& ins) {
     ins.volume.points = {{0, 64}, {10, 64}};
-    ins.volume.flags = 1 | 2;
     ins.volume.sustain = 1;
     ins.fadeout = 0x1000;
   };
   auto relativeNote = [](int8_t semitones) {
-    return [semitones](xm_test::BuiltInstrument& ins) { ins.sample.relativeNote = semitones; };
+    return [semitones](xm_test::BuiltInstrument& ins) { ins.samples[0].relativeNote = semitones; };
   };
   const std::vector<Case> cases = {
       {"arpeggio 037: counter 6..1 picks base, +7, +3 from the low nibble first",
@@ -120,7 +118,7 @@ TEST(XmEffects, TickByTick) {
        {64, 64, 64, 0, 0, 0}},
       {"multi retrig RF2 doubles the volume every 2 ticks, counting the first tick",
        {NoteCell(kC4, 1, 0, 0x1B, 0xF2)}, Field::kVolume, {8, 16, 16, 32, 32, 64},
-       [](xm_test::BuiltInstrument& ins) { ins.sample.volume = 8; }},
+       [](xm_test::BuiltInstrument& ins) { ins.samples[0].volume = 8; }},
       {"multi retrig counts the first tick of a row whose volume column sets volume 0",
        {NoteCell(kC4, 1, 0, 0x1B, 0x03), Effect(0x1B, 0x03, 0x10)}, Field::kTrigger,
        {1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}},
@@ -159,7 +157,7 @@ TEST(XmEffects, TickByTick) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     xm_test::XmBuilder b;
-    b.linear = !c.amiga;
+    b.linearFrequencies = !c.amiga;
     b.AddPattern(static_cast<int>(c.rows.size()) + 1);
     for (size_t r = 0; r < c.rows.size(); ++r) b.At(0, static_cast<int>(r)) = c.rows[r];
     xm_test::BuiltInstrument ins = LoopedInstrument();

@@ -18,18 +18,18 @@ XmBuilder TwoInstrumentSong() {
   b.At(0, 0, 0) = xm_test::NoteCell(49, 1, 0x30, 0xA, 0x12);
   b.At(1, 1, 1) = xm_test::NoteCell(xm::kNoteOff, 2);
   xm_test::BuiltInstrument a;
-  a.sample.frames = {0, 0x1000, -0x2000, 0x7F00, -0x8000};
-  a.sample.loopType = 1;
-  a.sample.loopStart = 1;
-  a.sample.loopLength = 3;
+  a.samples[0].frames = {0, 0x1000, -0x2000, 0x7F00, -0x8000};
+  a.samples[0].loop = xmfile::Loop::kForward;
+  a.samples[0].loopStart = 1;
+  a.samples[0].loopLength = 3;
   xm_test::BuiltInstrument c;
-  c.sample.is16Bit = true;
-  c.sample.frames = {1, -1, 32767, -32768, 0, 12345};
-  c.sample.loopType = 2;
-  c.sample.loopStart = 2;
-  c.sample.loopLength = 10;  // past the end: cut to the sample
-  c.sample.relativeNote = -12;
-  c.sample.finetune = -5;
+  c.samples[0].sixteenBit = true;
+  c.samples[0].frames = {1, -1, 32767, -32768, 0, 12345};
+  c.samples[0].loop = xmfile::Loop::kPingPong;
+  c.samples[0].loopStart = 2;
+  c.samples[0].loopLength = 10;  // past the end: cut to the sample
+  c.samples[0].relativeNote = -12;
+  c.samples[0].finetune = -5;
   b.instruments = {a, c};
   return b;
 }
@@ -84,20 +84,20 @@ XmBuilder LaterTrackerSamples() {
   XmBuilder b;
   b.AddPattern(1);
   xm_test::BuiltInstrument stereo8;
-  stereo8.sample.frames = {0x1000, 0x2000, -0x4000, 0x7F00};
-  stereo8.sample.right = {0x3000, 0, -0x4000, -0x8000};
-  stereo8.sample.loopType = 1;
-  stereo8.sample.loopStart = 1;
-  stereo8.sample.loopLength = 2;
+  stereo8.samples[0].frames = {0x1000, 0x2000, -0x4000, 0x7F00};
+  stereo8.samples[0].right = {0x3000, 0, -0x4000, -0x8000};
+  stereo8.samples[0].loop = xmfile::Loop::kForward;
+  stereo8.samples[0].loopStart = 1;
+  stereo8.samples[0].loopLength = 2;
   xm_test::BuiltInstrument stereo16;
-  stereo16.sample.is16Bit = true;
-  stereo16.sample.frames = {1000, -2000, 32767};
-  stereo16.sample.right = {3000, 2000, 32767};
+  stereo16.samples[0].sixteenBit = true;
+  stereo16.samples[0].frames = {1000, -2000, 32767};
+  stereo16.samples[0].right = {3000, 2000, 32767};
   xm_test::BuiltInstrument adpcm;
-  adpcm.sample.adpcm = true;
-  adpcm.sample.frames = {0x0100, 0x0300, 0x0300, -0x0500, 0x7F00};
+  adpcm.samples[0].adpcm = true;
+  adpcm.samples[0].frames = {0x0100, 0x0300, 0x0300, -0x0500, 0x7F00};
   xm_test::BuiltInstrument plain;
-  plain.sample.frames = {0x0A00, 0x0B00};
+  plain.samples[0].frames = {0x0A00, 0x0B00};
   b.instruments = {stereo8, stereo16, adpcm, plain};
   return b;
 }

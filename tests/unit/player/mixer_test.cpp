@@ -29,10 +29,10 @@ std::vector<int16_t> Render(const xm_test::XmBuilder& b, xm::Interpolation inter
 
 xm_test::BuiltInstrument LoudSquare() {
   xm_test::BuiltInstrument ins;
-  for (int i = 0; i < 32; ++i) ins.sample.frames.push_back(i < 16 ? 32767 : -32768);
-  ins.sample.is16Bit = true;
-  ins.sample.loopType = 1;
-  ins.sample.loopLength = 32;
+  for (int i = 0; i < 32; ++i) ins.samples[0].frames.push_back(i < 16 ? 32767 : -32768);
+  ins.samples[0].sixteenBit = true;
+  ins.samples[0].loop = xmfile::Loop::kForward;
+  ins.samples[0].loopLength = 32;
   return ins;
 }
 
@@ -67,9 +67,9 @@ TEST(XmMixer, RampsNoteStartsCutsAndVolumeJumps) {
   b.At(0, 2) = NoteCell(49, 1, 0x50);
   b.At(0, 3) = NoteCell(61, 1, 0, 0xE, 0xC2);  // new note cutting the old, then a note cut
   xm_test::BuiltInstrument dc;
-  dc.sample.frames.assign(64, 0x7F00);  // a constant level makes any jump a click
-  dc.sample.loopType = 1;
-  dc.sample.loopLength = 64;
+  dc.samples[0].frames.assign(64, 0x7F00);  // a constant level makes any jump a click
+  dc.samples[0].loop = xmfile::Loop::kForward;
+  dc.samples[0].loopLength = 64;
   b.instruments = {dc};
   std::vector<int16_t> out = Render(b, xm::Interpolation::kCubic, 4 * 5292);
   int largestStep = 0, peak = 0;
@@ -110,19 +110,18 @@ TEST(XmMixer, EveryBuildRendersTheSameBytes) {
     return v;
   };
   xm_test::BuiltInstrument forward8, pingPong16, once8;
-  forward8.sample.frames = noise(500);
-  forward8.sample.loopType = 1;
-  forward8.sample.loopStart = 100;
-  forward8.sample.loopLength = 400;
+  forward8.samples[0].frames = noise(500);
+  forward8.samples[0].loop = xmfile::Loop::kForward;
+  forward8.samples[0].loopStart = 100;
+  forward8.samples[0].loopLength = 400;
   forward8.volume.points = {{0, 64}, {8, 20}, {30, 50}};
-  forward8.volume.flags = 1;
   forward8.vibratoDepth = 8, forward8.vibratoRate = 20;
-  pingPong16.sample.frames = noise(700);
-  pingPong16.sample.is16Bit = true;
-  pingPong16.sample.loopType = 2;
-  pingPong16.sample.loopStart = 200;
-  pingPong16.sample.loopLength = 300;
-  once8.sample.frames = noise(3000);
+  pingPong16.samples[0].frames = noise(700);
+  pingPong16.samples[0].sixteenBit = true;
+  pingPong16.samples[0].loop = xmfile::Loop::kPingPong;
+  pingPong16.samples[0].loopStart = 200;
+  pingPong16.samples[0].loopLength = 300;
+  once8.samples[0].frames = noise(3000);
   b.instruments = {forward8, pingPong16, once8};
 
   struct Case {

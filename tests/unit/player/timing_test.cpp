@@ -23,9 +23,9 @@ struct Recorder : xm::PlayerEvents {
 
 xm_test::BuiltInstrument Square() {
   xm_test::BuiltInstrument ins;
-  for (int i = 0; i < 64; ++i) ins.sample.frames.push_back(i < 32 ? 0x4000 : -0x4000);
-  ins.sample.loopType = 1;
-  ins.sample.loopLength = 64;
+  for (int i = 0; i < 64; ++i) ins.samples[0].frames.push_back(i < 32 ? 0x4000 : -0x4000);
+  ins.samples[0].loop = xmfile::Loop::kForward;
+  ins.samples[0].loopLength = 64;
   return ins;
 }
 

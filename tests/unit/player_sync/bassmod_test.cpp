@@ -8,24 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/xm_builder.h"
+#include "tests/support/xm_file.h"
 
 namespace {
 
 bool ExpectNoDevice() { return GetEnvironmentVariableA("VOLTAMIRE_EXPECT_NO_DEVICE", nullptr, 0) > 0; }
 
 // Speed 3, tempo 250: a row is 3 ticks of 441 samples, 30 ms.
-xmtest::Module FastSong(int channels, int rows) {
-  xmtest::Module m;
+xmfile::Module FastSong(int channels, int rows) {
+  xmfile::Module m;
   m.channels = channels;
   m.speed = 3;
   m.tempo = 250;
   for (int i = 0; i < 4; ++i) {
-    xmtest::Instrument instrument;
-    instrument.samples.push_back(xmtest::Burst(200));
+    xmfile::Instrument instrument;
+    instrument.samples.push_back(xmfile::Burst(200));
     m.instruments.push_back(instrument);
   }
-  xmtest::Pattern pattern;
+  xmfile::Pattern pattern;
   pattern.rows = rows;
   pattern.Set(0, 0, channels, {});
   m.patterns.push_back(pattern);
@@ -72,7 +72,7 @@ class BassmodTest : public ::testing::Test {
 };
 
 TEST(BassmodDevice, WithoutDeviceInitAndThenLoadFail) {
-  const std::vector<uint8_t> song = FastSong(1, 4).Build();
+  const std::vector<uint8_t> song = xmfile::WriteXm(FastSong(1, 4), nullptr);
   if (!ExpectNoDevice()) {
     EXPECT_FALSE(Load(song)) << "loaded before Init";
     GTEST_SKIP() << "this run has an output device";
@@ -90,7 +90,7 @@ TEST_F(BassmodTest, InitTwiceFailsUntilFree) {
 }
 
 TEST_F(BassmodTest, LoadAcceptsOnlyAPlayableModuleFromMemory) {
-  const std::vector<uint8_t> song = FastSong(2, 8).Build();
+  const std::vector<uint8_t> song = xmfile::WriteXm(FastSong(2, 8), nullptr);
   std::vector<uint8_t> garbage(4000);
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
   std::vector<uint8_t> shifted(16, 0);  // the module after 16 bytes of something else
@@ -122,7 +122,7 @@ TEST_F(BassmodTest, LoadAcceptsOnlyAPlayableModuleFromMemory) {
 TEST_F(BassmodTest, SyncsNeedASongAndAnInstrumentSyncInRange) {
   Calls calls;
   EXPECT_EQ(BASSMOD_MusicSetSync(BASSMOD_SYNC_INSTRUMENT, 0xFFFF0001, Record, UserOf(&calls)), 0u);
-  ASSERT_TRUE(Load(FastSong(1, 4).Build()));
+  ASSERT_TRUE(Load(xmfile::WriteXm(FastSong(1, 4), nullptr)));
   struct Case {
     DWORD type, parameter;
     bool accepted;
@@ -138,8 +138,8 @@ TEST_F(BassmodTest, SyncsNeedASongAndAnInstrumentSyncInRange) {
 }
 
 TEST_F(BassmodTest, SyncsFireOncePerPlayOfTheirInstrumentInOrder) {
-  xmtest::Module m = FastSong(3, 16);
-  xmtest::Pattern& p = m.patterns[0];
+  xmfile::Module m = FastSong(3, 16);
+  xmfile::Pattern& p = m.patterns[0];
   p.Set(1, 0, 3, {49, 1, 0, 0, 0});   // C-4 instrument 1
   p.Set(3, 1, 3, {50, 2, 0, 0, 0});   // C#4 instrument 2: note not followed
   p.Set(5, 2, 3, {49, 2, 0, 0, 0});   // C-4 instrument 2
@@ -147,7 +147,7 @@ TEST_F(BassmodTest, SyncsFireOncePerPlayOfTheirInstrumentInOrder) {
   p.Set(9, 0, 3, {37, 1, 0, 0, 0});   // C-3 instrument 1
   p.Set(9, 1, 3, {37, 1, 0, 0, 0});   // and again on another channel
   p.Set(12, 2, 3, {49, 2, 0, 0, 0});  // C-4 instrument 2
-  ASSERT_TRUE(Load(m.Build()));
+  ASSERT_TRUE(Load(xmfile::WriteXm(m, nullptr)));
   Calls calls;
   ASSERT_NE(BASSMOD_MusicSetSync(BASSMOD_SYNC_INSTRUMENT, 0xFFFF0001, Record, UserOf(&calls)), 0u);
   ASSERT_NE(BASSMOD_MusicSetSync(BASSMOD_SYNC_INSTRUMENT, MAKELONG(2, 48), Record, UserOf(&calls)),
@@ -163,9 +163,9 @@ TEST_F(BassmodTest, SyncsFireOncePerPlayOfTheirInstrumentInOrder) {
 }
 
 TEST_F(BassmodTest, NoCallbackRunsOnceFreeReturns) {
-  xmtest::Module m = FastSong(1, 64);
+  xmfile::Module m = FastSong(1, 64);
   for (int row = 0; row < 64; ++row) m.patterns[0].Set(row, 0, 1, {49, 1, 0, 0, 0});
-  ASSERT_TRUE(Load(m.Build(), BASSMOD_MUSIC_LOOP));
+  ASSERT_TRUE(Load(xmfile::WriteXm(m, nullptr), BASSMOD_MUSIC_LOOP));
   Calls calls;
   ASSERT_NE(BASSMOD_MusicSetSync(BASSMOD_SYNC_INSTRUMENT, 0xFFFF0001, Record, UserOf(&calls)), 0u);
   ASSERT_TRUE(BASSMOD_MusicPlay());
@@ -179,9 +179,9 @@ TEST_F(BassmodTest, NoCallbackRunsOnceFreeReturns) {
 }
 
 TEST_F(BassmodTest, FreeFromACallbackEndsPlayback) {
-  xmtest::Module m = FastSong(1, 64);
+  xmfile::Module m = FastSong(1, 64);
   for (int row = 0; row < 64; ++row) m.patterns[0].Set(row, 0, 1, {49, 1, 0, 0, 0});
-  ASSERT_TRUE(Load(m.Build(), BASSMOD_MUSIC_LOOP));
+  ASSERT_TRUE(Load(xmfile::WriteXm(m, nullptr), BASSMOD_MUSIC_LOOP));
   Calls calls;
   calls.freeAt = 3;
   ASSERT_NE(BASSMOD_MusicSetSync(BASSMOD_SYNC_INSTRUMENT, 0xFFFF0001, Record, UserOf(&calls)), 0u);
