@@ -9,7 +9,8 @@
 # starting inputs stay as they are; inputs the run finds go to BUILD/found/NAME.
 # An input that crashes (or times out, or runs out of memory) is saved in the
 # target's crash folder under tests/fuzz, which the unit tests replay: commit
-# it with the fix. The player also starts from resources/music.xm, the modules
+# it with the fix. FUZZ_OPTIONS adds libFuzzer flags (e.g. -runs=10000000 to
+# stop at a budget of executions). The player also starts from resources/music.xm, the modules
 # built in code and the test modules of XM_TEST_MODULES (default
 # ../shared/xm-tests; skipped when absent) that fit its input length.
 set -euo pipefail
@@ -51,8 +52,10 @@ mkdir -p "$found" "$crashes"
 log="$build/$name.log"
 before=$(ls -A "$crashes" | sort)
 # One job, so that the machine's other users keep their cores.
+started=$SECONDS
 set +e
-"$build/tests/fuzz/$binary" -max_total_time="$seconds" -print_final_stats=1 "${options[@]}" \
+# shellcheck disable=SC2086  # FUZZ_OPTIONS is a list of flags
+"$build/tests/fuzz/$binary" -max_total_time="$seconds" -print_final_stats=1 "${options[@]}" ${FUZZ_OPTIONS:-} \
   -artifact_prefix="$crashes/" "$found" "${starts[@]}" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
@@ -62,7 +65,7 @@ coverage=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[a-zA-Z]*' "$log" 
 new=$(comm -13 <(echo "$before") <(ls -A "$crashes" | sort) | sed '/^$/d')
 findings=$(printf '%s' "$new" | grep -c . || true)
 echo
-echo "fuzz $name: ${seconds} s, $(stat number_of_executed_units) execs," \
+echo "fuzz $name: $((SECONDS - started)) s, $(stat number_of_executed_units) execs," \
      "$(stat average_exec_per_sec) execs/s, $coverage, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "fuzz $name: $findings finding(s)$( [ -n "$new" ] && printf ' in %s:' "$crashes")" $new
 [ "$status" -eq 0 ] && [ "$findings" -eq 0 ]
