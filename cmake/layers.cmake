@@ -1,7 +1,7 @@
 # The program's layers, bottom first. A folder may include headers from and
 # link libraries of its own folder and the layers below it, never above it
 # nor beside it (features do not depend on one another).
-set(VOLTAMIRE_LAYERS win player "calculator|intro|riddle" app)
+set(VOLTAMIRE_LAYERS base win player "calculator|intro|riddle" app)
 
 # Sets `out` to the layer index of top-level folder `folder`, or -1 when the
 # folder is no layer (resources, tests, tools).
