@@ -28,16 +28,16 @@ constexpr int kRampFrames = 65536;
 
 xm_test::BuiltInstrument Ramp(int8_t finetune) {
   xm_test::BuiltInstrument ins;
-  ins.sample.is16Bit = true;
-  ins.sample.finetune = finetune;
-  for (int i = 0; i < kRampFrames; ++i) ins.sample.frames.push_back(static_cast<int16_t>(i - 32768));
+  ins.samples[0].sixteenBit = true;
+  ins.samples[0].finetune = finetune;
+  for (int i = 0; i < kRampFrames; ++i) ins.samples[0].frames.push_back(static_cast<int16_t>(i - 32768));
   return ins;
 }
 
 // One channel, the ramp instrument, `rows` rows at `speed` ticks.
 xm_test::XmBuilder Song(bool linear, int8_t finetune, int speed, int rows) {
   xm_test::XmBuilder b;
-  b.linear = linear;
+  b.linearFrequencies = linear;
   b.speed = static_cast<uint16_t>(speed);
   b.tempo = kTempo;
   b.instruments.push_back(Ramp(finetune));
@@ -158,11 +158,11 @@ TEST(FrequencyAgainstReference, SlidesVibratoAndArpeggioMidway) {
   using xm_test::NoteCell;
   struct Case {
     const char* name;
-    std::vector<xm::Cell> rows;  // the first holds the note
+    std::vector<xmfile::Cell> rows;  // the first holds the note
     bool vibrato = false;
     uint8_t instrumentVibratoDepth = 0;
   };
-  const xm::Cell kC4 = NoteCell(49);
+  const xmfile::Cell kC4 = NoteCell(49);
   auto effect = [](uint8_t code, uint8_t param, uint8_t volume = 0) { return NoteCell(0, 0, volume, code, param); };
   const Case cases[] = {
       {"portamento up 1xx", {NoteCell(49, 1, 0, xm::kPortaUp, 0x08), effect(xm::kPortaUp, 0)}},
