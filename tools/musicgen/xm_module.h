@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "player/xm_module.h"
 #include "tests/support/xm_file.h"
 
 namespace musicgen {
@@ -22,21 +23,19 @@ using xmfile::Module;
 using xmfile::Pattern;
 using xmfile::Sample;
 
-// Effect column codes (FastTracker 2 numbering).
-enum Effect : uint8_t {
-  kArpeggio = 0x0,
-  kPortaUp = 0x1,
-  kPortaDown = 0x2,
-  kTonePorta = 0x3,
-  kVibrato = 0x4,
-  kVolumeSlide = 0xA,
-  kSetVolume = 0xC,
-  kPatternBreak = 0xD,
-  kExtended = 0xE,  // high nibble of the parameter picks the command
-  kSetPanning = 0x8,
-};
-constexpr uint8_t kNoteDelay = 0xD0;       // Exx parameter high nibble: EDx
-constexpr uint8_t kFineVolumeUp = 0xA0;    // EAx
+// Effect column codes: the player's own names.
+using xm::kArpeggio;
+using xm::kExtended;
+using xm::kPatternBreak;
+using xm::kPortaDown;
+using xm::kPortaUp;
+using xm::kSetPanning;
+using xm::kTonePorta;
+using xm::kTonePortaVolumeSlide;
+using xm::kVibrato;
+// Exy parameters as the score writes them: the sub-command in the high nibble.
+constexpr uint8_t kNoteDelay = xm::kNoteDelay << 4;        // EDx
+constexpr uint8_t kFineVolumeUp = xm::kFineVolumeUp << 4;  // EAx
 
 // Checks the song, then serialises it. Fails (empty result, reason set) on a
 // song that names what does not exist, on an odd or out-of-range channel

@@ -253,7 +253,7 @@ std::vector<Hit> ScheduleHits(const Module& m, double* songSeconds, std::string*
           leave = true;
           nextOrder = c.param;
         }
-        bool tonePorta = c.effect == kTonePorta || c.effect == 0x5 || (c.volume >= 0xF0);
+        bool tonePorta = c.effect == kTonePorta || c.effect == kTonePortaVolumeSlide || (c.volume >= 0xF0);
         if (c.note < 1 || c.note > 96 || tonePorta || !lastInstrument[ch]) continue;
         int delay = (c.effect == kExtended && (c.param & 0xF0) == kNoteDelay) ? c.param & 15 : 0;
         if (delay >= m.speed) continue;
