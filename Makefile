@@ -68,12 +68,14 @@ assets: native
 # with -DVOLTAMIRE_FUZZ=ON into $(FUZZ) and runs for FUZZ_SECONDS, then prints
 # its executions, rate, coverage and findings (scripts/fuzz.sh). Long runs:
 # `nice -n 10 make fuzz-player FUZZ_SECONDS=3600`; FUZZ_OPTIONS adds libFuzzer
-# flags, e.g. FUZZ_OPTIONS=-runs=10000000 to stop at a budget.
+# flags, e.g. FUZZ_OPTIONS=-runs=10000000 to stop at a budget; FUZZ_JOBS=2 runs
+# two processes on one shared corpus and sums their figures.
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_OPTIONS ?=
+FUZZ_JOBS ?= 1
 XM_TEST_MODULES ?= $(abspath ../shared/xm-tests)
-export XM_TEST_MODULES FUZZ_OPTIONS
+export XM_TEST_MODULES FUZZ_OPTIONS FUZZ_JOBS
 
 $(FUZZ)/CMakeCache.txt: | setup
 	cmake -S . -B $(FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVOLTAMIRE_FUZZ=ON \
