@@ -19,10 +19,13 @@ non-zero frame (the sink is digital: silence is exactly zero). What remains
 uncertain is the sink's render-ahead block and the monitor's fragment, both
 asked to be 2 ms (the sink's latency is printed).
 
-MEASURE_SYNC_PAREC replaces parec's latency option (e.g. --latency-msec=200, or
-empty for the sound server's default latency, to
-see whether the small fragments themselves cause dropouts; the delays are then
-less precise). MEASURE_SYNC_VERBOSE=1 prints every hit.
+MEASURE_SYNC_PAREC replaces parec's latency option (e.g. --latency-msec=500, so
+that the sink runs at the latency Wine's stream asks for, as on a desktop where
+nobody records; empty leaves parec 2 s fragments, which keep the null sink
+rendering far ahead). MEASURE_SYNC_VERBOSE=1 prints every hit.
+
+`measure_sync.py SYNCPROBE.EXE SECONDS plain` measures the probe's plain player
+(the same hits through a bare waveOut loop, no syncs): dropouts only.
 
 Dropouts: the hits are scheduled at known output samples, so an onset that
 comes later than the schedule says, counted from the first one, shows silence
@@ -159,12 +162,14 @@ def match_onsets(schedule, heard):
 
 def main():
     if len(sys.argv) < 2:
-        sys.exit('usage: measure_sync.py SYNCPROBE.EXE [SECONDS]')
+        sys.exit('usage: measure_sync.py SYNCPROBE.EXE [SECONDS [plain]]')
     seconds = sys.argv[2] if len(sys.argv) > 2 else '20'
+    plain = sys.argv[3:4] == ['plain']
     monitor = os.environ.get('VOLTAMIRE_PULSE_MONITOR')
     if not monitor:
         sys.exit('measure_sync: run inside scripts/session.sh')
-    audio, chunks, lines, sinks = record(['wine', sys.argv[1], seconds], monitor)
+    audio, chunks, lines, sinks = record(['wine', sys.argv[1], seconds] + (['plain'] if plain else []),
+                                         monitor)
     if os.environ.get('MEASURE_SYNC_DUMP'):
         np.savez(os.environ['MEASURE_SYNC_DUMP'], audio=audio, chunks=np.array(chunks),
                  lines=np.array([l for _, l in lines]), line_times=np.array([t for t, _ in lines]))
@@ -174,10 +179,10 @@ def main():
     heard = onsets(audio)
     print('hits scheduled %d, callbacks %d, onsets recorded %d' %
           (len(schedule), len(syncs), len(heard)))
-    if not syncs or len(heard) == 0:
+    if not schedule or len(heard) == 0 or not (syncs or plain):
         sys.exit('measure_sync: nothing to pair (no sound or no callback)')
     matched = match_onsets(schedule, heard)
-    n = min(len(schedule), len(syncs))
+    n = len(schedule) if plain else min(len(schedule), len(syncs))
     found = [k for k in range(n) if matched[k] is not None]
     if not found:
         sys.exit('measure_sync: no onset matches the schedule')
@@ -191,6 +196,8 @@ def main():
            np.sum(steps < 0), -np.sum(steps[steps < 0]) * 1e3 / RATE,
            np.sum(steps != 0) / minutes if minutes else 0, minutes * 60))
 
+    if plain:
+        return
     a, b, lateness = render_clock(chunks)
     print('recorder clock: %+.0f ppm against 44.1 kHz; chunk arrival after render: '
           'median %.2f ms, 95%% %.2f ms' % ((b * RATE / 1e6 - 1) * 1e6,

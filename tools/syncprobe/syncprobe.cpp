@@ -5,9 +5,15 @@
 //   play QPC_US                     just before playback starts
 //   sync K QPC_US                   callback K ran at this performance counter
 //   end
+// `syncprobe SECONDS plain` plays the same hits without the program's player
+// calls: the song rendered beforehand, then handed to waveOut in 16 buffers of
+// 2048 frames as a plain player would (no warm-up, no syncs). The bench runs it
+// beside the probe as the floor: the dropouts Wine and the sound server give any
+// player in the same set-up.
 // Under Wine the performance counter reads the host's CLOCK_MONOTONIC_RAW, the
 // clock the recorder of the monitor stamps its chunks with.
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "player/bassmod.h"
+#include "player/xm_player.h"
 #include "tests/support/xm_file.h"
 
 namespace {
@@ -70,6 +77,68 @@ xmfile::Module HitModule(int seconds, std::vector<long long>* hitSamples) {
   return m;
 }
 
+void PrintSchedule(const std::vector<long long>& hits) {
+  Print("hits " + std::to_string(hits.size()) + " " + std::to_string(kSamplesPerRow) + "\n");
+  for (size_t k = 0; k < hits.size(); ++k) {
+    Print("hit " + std::to_string(k + 1) + " " + std::to_string(hits[k]) + "\n");
+  }
+}
+
+int PlayPlain(const std::vector<uint8_t>& module, const std::vector<long long>& hits) {
+  std::string reason;
+  auto player = xm::Player::Load(module.data(), module.size(), &reason);
+  if (!player) {
+    std::fprintf(stderr, "syncprobe: the module did not load: %s\n", reason.c_str());
+    return 1;
+  }
+  std::vector<int16_t> song;
+  int16_t block[2 * 4096];
+  for (size_t n; (n = player->Render(block, 4096)) > 0;) song.insert(song.end(), block, block + 2 * n);
+
+  const int kBuffers = 16, kFrames = 2048;
+  WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+  HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HWAVEOUT device;
+  if (waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(done), 0,
+                  CALLBACK_EVENT) != MMSYSERR_NOERROR) {
+    std::fprintf(stderr, "syncprobe: no output device\n");
+    return 1;
+  }
+  std::vector<int16_t> memory(2 * kBuffers * kFrames);
+  WAVEHDR headers[kBuffers] = {};
+  for (int i = 0; i < kBuffers; ++i) {
+    headers[i].lpData = reinterpret_cast<LPSTR>(&memory[2 * i * kFrames]);
+    headers[i].dwBufferLength = kFrames * 4;
+    waveOutPrepareHeader(device, &headers[i], sizeof headers[i]);
+    headers[i].dwFlags |= WHDR_DONE;
+  }
+  PrintSchedule(hits);
+  Print("play " + std::to_string(NowMicroseconds()) + "\n");
+  const size_t frames = song.size() / 2;
+  size_t next = 0;
+  for (bool busy = true; busy;) {
+    busy = false;
+    for (WAVEHDR& header : headers) {
+      if ((header.dwFlags & WHDR_DONE) && next < frames) {
+        const size_t take = std::min<size_t>(kFrames, frames - next);
+        std::copy_n(&song[2 * next], 2 * take, reinterpret_cast<int16_t*>(header.lpData));
+        header.dwBufferLength = static_cast<DWORD>(take * 4);
+        header.dwFlags &= ~WHDR_DONE;
+        waveOutWrite(device, &header, sizeof header);
+        next += take;
+      }
+      busy = busy || !(header.dwFlags & WHDR_DONE);
+    }
+    if (busy) WaitForSingleObject(done, 50);
+  }
+  waveOutReset(device);
+  for (WAVEHDR& header : headers) waveOutUnprepareHeader(device, &header, sizeof header);
+  waveOutClose(device);
+  CloseHandle(done);
+  Print("end\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +148,7 @@ int main(int argc, char** argv) {
 
   std::vector<long long> hits;
   const std::vector<uint8_t> module = xmfile::WriteXm(HitModule(seconds, &hits), nullptr);
+  if (argc > 2 && std::string(argv[2]) == "plain") return PlayPlain(module, hits);
   if (!BASSMOD_Init(-1, 44100, 0)) {
     std::fprintf(stderr, "syncprobe: no output device\n");
     return 1;
@@ -91,10 +161,7 @@ int main(int argc, char** argv) {
   }
   BASSMOD_MusicSetSync(BASSMOD_SYNC_INSTRUMENT, MAKELONG(1, 0xFFFF), OnHit, 0);
 
-  Print("hits " + std::to_string(hits.size()) + " " + std::to_string(kSamplesPerRow) + "\n");
-  for (size_t k = 0; k < hits.size(); ++k) {
-    Print("hit " + std::to_string(k + 1) + " " + std::to_string(hits[k]) + "\n");
-  }
+  PrintSchedule(hits);
   Print("play " + std::to_string(NowMicroseconds()) + "\n");
   BASSMOD_MusicPlay();
   Sleep(static_cast<DWORD>(seconds) * 1000 + 1000);
