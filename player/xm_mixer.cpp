@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kCubicBits = 10;
 constexpr int kCubicPhases = 1 << kCubicBits;
-constexpr int64_t kOne = int64_t{1} << 32;
 
 template <typename T, Interpolation kMode, bool kRamp>
 void MixRun(const T* data, int64_t& pos, int64_t step, const float* cubic, float* out, int count,
