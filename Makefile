@@ -66,8 +66,8 @@ assets: native
 
 # Fuzzing (clang, libFuzzer, ASan+UBSan): each target builds through CMake
 # with -DVOLTAMIRE_FUZZ=ON into $(FUZZ) and runs for FUZZ_SECONDS, then prints
-# its executions, rate, coverage and findings (scripts/fuzz.sh). Long runs:
-# `nice -n 10 make fuzz-player FUZZ_SECONDS=3600`; FUZZ_OPTIONS adds libFuzzer
+# its executions, rate, coverage and findings (scripts/fuzz.sh). Long runs: see
+# the README's "Fuzzing" (a scheduling group at the lowest weight); FUZZ_OPTIONS adds libFuzzer
 # flags, e.g. FUZZ_OPTIONS=-runs=10000000 to stop at a budget; FUZZ_JOBS=2 runs
 # two processes on one shared corpus and sums their figures.
 FUZZ := build/fuzz
