@@ -12,9 +12,10 @@
 # it with the fix. FUZZ_OPTIONS adds libFuzzer flags (e.g. -runs=5000000 to
 # stop each job at a budget of executions). FUZZ_JOBS=N (default 1) runs N
 # processes of the target side by side on one shared folder of found inputs
-# (each picks up what the others add) and prints their figures summed. The player also starts from resources/music.xm, the modules
-# built in code and the test modules of XM_TEST_MODULES (default
-# ../shared/xm-tests; skipped when absent) that fit its input length.
+# (each picks up what the others add) and prints their figures summed. The
+# player also starts from resources/music.xm, the modules built in code and the
+# test modules of XM_TEST_MODULES (default ../shared/xm-tests; skipped when
+# absent) that fit its input length.
 set -euo pipefail
 name=${1:?batons, pictures or player}
 seconds=${2:-60}
