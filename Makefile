@@ -4,6 +4,12 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 NATIVE := build/native
 WIN32 := build/win32
+# A compiler cache when the machine has one (scripts/setup.sh installs it):
+# rebuilds and clones of the tree share what was compiled before.
+# CCACHE_BASEDIR makes its keys independent of where the tree is checked out.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: all setup native win32 run test test-native test-win32 test-dist dist bench assets clean fuzz-player fuzz-batons fuzz-pictures soak
 
@@ -13,10 +19,10 @@ setup:
 	@scripts/setup.sh
 
 $(NATIVE)/CMakeCache.txt: | setup
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(NATIVE) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 $(WIN32)/CMakeCache.txt: | setup
-	cmake -S . -B $(WIN32) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(WIN32) $(LAUNCHER) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 native: setup $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) -j$(JOBS)

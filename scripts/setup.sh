@@ -13,7 +13,7 @@ packages=(
   libstb-dev libopenmpt-dev libxmp-dev pkg-config
   clang libclang-rt-14-dev python3 python3-numpy
   libgl-dev libglu1-mesa-dev
-  strace
+  strace ccache
 )
 
 missing=()
