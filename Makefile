@@ -11,7 +11,7 @@ LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all setup native win32 run test test-native test-win32 test-dist dist bench assets clean fuzz-player fuzz-batons fuzz-pictures soak
+.PHONY: all setup native win32 run test test-native test-win32 test-dist dist bench assets clean fuzz-xm fuzz-baton-file fuzz-picture soak
 
 all: win32
 
@@ -88,16 +88,16 @@ $(FUZZ)/CMakeCache.txt: | setup
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 # The bâton file reader (and its writer, on what it reads).
-fuzz-batons: setup $(FUZZ)/CMakeCache.txt
+fuzz-baton-file: setup $(FUZZ)/CMakeCache.txt
 	cmake --build $(FUZZ) -j$(JOBS) --target baton_file_fuzz
-	scripts/fuzz.sh batons $(FUZZ_SECONDS) $(FUZZ)
+	scripts/fuzz.sh baton_file $(FUZZ_SECONDS) $(FUZZ)
 
 # The texture loader's picture decoders.
-fuzz-pictures: setup $(FUZZ)/CMakeCache.txt
+fuzz-picture: setup $(FUZZ)/CMakeCache.txt
 	cmake --build $(FUZZ) -j$(JOBS) --target picture_fuzz
-	scripts/fuzz.sh pictures $(FUZZ_SECONDS) $(FUZZ)
+	scripts/fuzz.sh picture $(FUZZ_SECONDS) $(FUZZ)
 
 # The XM loader, and the replayer and mixer on whatever loads.
-fuzz-player: setup $(FUZZ)/CMakeCache.txt
-	cmake --build $(FUZZ) -j$(JOBS) --target xm_fuzz xm_fuzz_corpus
-	scripts/fuzz.sh player $(FUZZ_SECONDS) $(FUZZ)
+fuzz-xm: setup $(FUZZ)/CMakeCache.txt
+	cmake --build $(FUZZ) -j$(JOBS) --target xm_fuzz make_xm_corpus
+	scripts/fuzz.sh xm $(FUZZ_SECONDS) $(FUZZ)

@@ -2,9 +2,9 @@
 # Runs one libFuzzer target of the fuzz build for a set time and prints its
 # final figures (executions, executions per second, coverage, findings):
 #
-#   scripts/fuzz.sh batons|pictures|player SECONDS [BUILD]     (BUILD: build/fuzz)
+#   scripts/fuzz.sh baton_file|picture|xm SECONDS [BUILD]     (BUILD: build/fuzz)
 #
-# `make fuzz-batons`, `make fuzz-pictures` and `make fuzz-player` build the
+# `make fuzz-baton-file`, `make fuzz-picture` and `make fuzz-xm` build the
 # target through CMake (-DVOLTAMIRE_FUZZ=ON) and call this. The committed
 # starting inputs stay as they are; inputs the run finds go to BUILD/found/NAME.
 # An input that crashes (or times out, or runs out of memory) is saved in the
@@ -13,32 +13,29 @@
 # stop each job at a budget of executions). FUZZ_JOBS=N (default 1) runs N
 # processes of the target side by side on one shared folder of found inputs
 # (each picks up what the others add) and prints their figures summed. The
-# player also starts from resources/music.xm, the modules built in code and the
+# XM target also starts from resources/music.xm, the modules built in code and the
 # test modules of XM_TEST_MODULES (default ../shared/xm-tests; skipped when
-# absent) that fit its input length.
+# absent) that fit its input length. Each target NAME starts from
+# tests/fuzz/NAME_corpus and keeps what crashes it in tests/fuzz/NAME_crashes.
 set -euo pipefail
-name=${1:?batons, pictures or player}
+name=${1:?baton_file, picture or xm}
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${3:-$root/build/fuzz}" && pwd)
 found="$build/found/$name"
 fuzz="$root/tests/fuzz"
+extra_starts=()
 
 case "$name" in
-  batons)
-    binary=baton_file_fuzz crashes="$fuzz/baton_file_crashes"
-    starts=("$fuzz/baton_file_corpus")
+  baton_file)
     options=() ;;
-  pictures)
-    binary=picture_fuzz crashes="$fuzz/picture_crashes"
-    starts=("$fuzz/picture_corpus")
+  picture)
     options=(-max_len=65536 -rss_limit_mb=2048 -timeout=10) ;;
-  player)
-    binary=xm_fuzz crashes="$fuzz/crashes"
+  xm)
     max_len=262144
-    start="$build/start/player"
+    start="$build/start/xm"
     rm -rf "$start" && mkdir -p "$start"
-    "$build/tests/fuzz/xm_fuzz_corpus" "$start"
+    "$build/tests/fuzz/make_xm_corpus" "$start"
     cp "$root/resources/music.xm" "$start/"
     modules=${XM_TEST_MODULES:-$root/../shared/xm-tests}
     if [ -d "$modules" ]; then
@@ -46,10 +43,13 @@ case "$name" in
     else
       echo "fuzz: no test modules in $modules; starting from the repository's modules only"
     fi
-    starts=("$fuzz/corpus" "$start")
+    extra_starts=("$start")
     options=(-max_len=$max_len -rss_limit_mb=2048 -timeout=30) ;;
-  *) echo "fuzz: unknown target '$name' (batons, pictures or player)" >&2; exit 2 ;;
+  *) echo "fuzz: unknown target '$name' (baton_file, picture or xm)" >&2; exit 2 ;;
 esac
+binary=${name}_fuzz
+crashes="$fuzz/${name}_crashes"
+starts=("$fuzz/${name}_corpus" "${extra_starts[@]}")
 
 mkdir -p "$found" "$crashes"
 jobs=${FUZZ_JOBS:-1}

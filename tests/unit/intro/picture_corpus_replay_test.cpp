@@ -1,5 +1,5 @@
 // Replays the fuzzing corpus and every input the fuzzer once crashed on
-// through the texture pipeline (make fuzz-pictures).
+// through the texture pipeline (make fuzz-picture).
 #include <filesystem>
 #include <vector>
 

@@ -23,10 +23,10 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 TEST(XmFuzzReplay, CorpusAndCrashesLoadOrFailCleanly) {
-  const std::vector<std::string> corpus = FilesIn(FUZZ_FOLDER "/corpus");
+  const std::vector<std::string> corpus = FilesIn(FUZZ_FOLDER "/xm_corpus");
   if (corpus.empty()) GTEST_SKIP() << "fuzzing corpus not reachable from here";
   std::vector<std::string> inputs = corpus;
-  for (const std::string& crash : FilesIn(FUZZ_FOLDER "/crashes")) inputs.push_back(crash);
+  for (const std::string& crash : FilesIn(FUZZ_FOLDER "/xm_crashes")) inputs.push_back(crash);
   int loaded = 0;
   for (const std::string& path : inputs) {
     std::vector<uint8_t> bytes;

@@ -1,6 +1,6 @@
 // Writes the fuzzing corpus: small modules built in code that between them
-// use every structure the loader reads and most effects (`make fuzz-player`
-// writes them afresh for each run; tests/fuzz/corpus keeps a copy that the
+// use every structure the loader reads and most effects (`make fuzz-xm`
+// writes them afresh for each run; tests/fuzz/xm_corpus keeps a copy that the
 // unit tests replay).
 #include <cstdio>
 #include <string>
@@ -15,7 +15,7 @@ static bool written = true;
 static void Write(const std::string& path, const xm_test::XmBuilder& b) {
   const std::vector<uint8_t> bytes = b.Build();
   if (bytes.empty() || !support::WriteFileBytes(path, bytes)) {
-    std::fprintf(stderr, "xm_fuzz_corpus: cannot write %s\n", path.c_str());
+    std::fprintf(stderr, "make_xm_corpus: cannot write %s\n", path.c_str());
     written = false;
   }
 }

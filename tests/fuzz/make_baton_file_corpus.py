@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the starting corpus of the bâton file fuzzer into baton_file_corpus/.
 
-Usage: make_baton_corpus.py [KEY]   (default: the key in the top CMakeLists.txt)
+Usage: make_baton_file_corpus.py [KEY]   (default: the key in the top CMakeLists.txt)
 The files are built here byte by byte, independently of the program's writer.
 """
 import os
