@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
 #include "app/main_dialog.h"
+#include "base/startup_marks.h"
 #include "intro/intro.h"
-#include "intro/startup_marks.h"
 #include "player/bassmod.h"
 #include "resources/resource.h"
 #include "riddle/key_stream.h"

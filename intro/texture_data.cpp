@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "intro/startup_marks.h"
+#include "base/startup_marks.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/startup_marks.h"
 #include "intro/gl_api.h"
 #include "intro/gl_extension.h"
-#include "intro/startup_marks.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "app/startup.h"
+#include "base/startup_marks.h"
 #include "intro/intro.h"
-#include "intro/startup_marks.h"
 
 namespace {
 

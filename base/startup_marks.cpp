@@ -1,4 +1,4 @@
-#include "intro/startup_marks.h"
+#include "base/startup_marks.h"
 
 namespace {
 StartupListener startupListener = nullptr;
