@@ -9,7 +9,7 @@
 
 #include "calculator/solve_l200.h"
 #include "resources/resource.h"
-#include "tests/e2e/driver.h"
+#include "harness/driver.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "intro/texture_data.h"
 #include "resources/resource.h"
-#include "tests/e2e/driver.h"
+#include "harness/driver.h"
 
 namespace {
 

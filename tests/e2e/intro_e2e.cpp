@@ -8,7 +8,7 @@
 
 #include "intro/picture.h"
 #include "resources/resource.h"
-#include "tests/e2e/driver.h"
+#include "harness/driver.h"
 
 namespace {
 

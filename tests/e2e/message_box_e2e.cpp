@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "resources/resource.h"
-#include "tests/e2e/driver.h"
+#include "harness/driver.h"
 #include "tests/unit/riddle/baton_bytes.h"
 
 namespace {

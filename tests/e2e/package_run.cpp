@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "resources/resource.h"
-#include "tests/e2e/driver.h"
+#include "harness/driver.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "resources/resource.h"
-#include "tests/e2e/driver.h"
+#include "harness/driver.h"
 
 namespace {
 

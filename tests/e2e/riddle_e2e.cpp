@@ -8,7 +8,7 @@
 
 #include "resources/resource.h"
 #include "riddle/baton_file.h"
-#include "tests/e2e/driver.h"
+#include "harness/driver.h"
 #include "tests/unit/riddle/baton_bytes.h"
 
 namespace {

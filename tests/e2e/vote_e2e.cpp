@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "resources/resource.h"
-#include "tests/e2e/driver.h"
+#include "harness/driver.h"
 
 namespace {
 

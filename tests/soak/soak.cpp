@@ -16,7 +16,7 @@
 
 #include "resources/resource.h"
 #include "riddle/award.h"
-#include "tests/e2e/driver.h"
+#include "harness/driver.h"
 #include "tests/soak/soak_figures.h"
 #include "tests/unit/riddle/baton_bytes.h"
 

@@ -3,7 +3,7 @@
 // read from another process means nothing there under Wine, but the system's
 // shared icons have a single handle within a process: the comparison with
 // LoadIcon is right when made here, inside the program.
-#include "tests/e2e/box_probe.h"
+#include "harness/box_probe.h"
 
 namespace {
 

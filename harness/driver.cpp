@@ -1,4 +1,4 @@
-#include "tests/e2e/driver.h"
+#include "harness/driver.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "resources/resource.h"
-#include "tests/e2e/box_probe.h"
+#include "harness/box_probe.h"
 #include "tests/support/file_bytes.h"
 
 namespace e2e {
