@@ -1,6 +1,6 @@
 #pragma once
 // Marks at the end of each start-up stage, for a bench build that listens
-// (tools/startup_bench). The program itself sets no listener: a mark then
+// (benches/startup). The program itself sets no listener: a mark then
 // costs one test of a null pointer and nothing is recorded or printed.
 
 using StartupListener = void (*)(const char* stage);

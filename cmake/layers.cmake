@@ -4,7 +4,7 @@
 set(VOLTAMIRE_LAYERS base win player "calculator|intro|riddle" app)
 
 # Sets `out` to the layer index of top-level folder `folder`, or -1 when the
-# folder is no layer (resources, harness, tests, tools).
+# folder is no layer (resources, harness, tools, generators, benches, tests).
 function(voltamire_layer_of folder out)
   set(index 0)
   foreach(layer IN LISTS VOLTAMIRE_LAYERS)

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "tests/support/file_bytes.h"
-#include "tools/musicgen/instruments.h"
-#include "tools/musicgen/song.h"
-#include "tools/musicgen/xm_module.h"
-#include "tools/musicgen/xm_reader.h"
+#include "generators/musicgen/instruments.h"
+#include "generators/musicgen/song.h"
+#include "generators/musicgen/xm_module.h"
+#include "generators/musicgen/xm_reader.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "tools/musicgen/instruments.h"
+#include "generators/musicgen/instruments.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "tools/musicgen/synth.h"
+#include "generators/musicgen/synth.h"
 
 namespace musicgen {
 namespace {

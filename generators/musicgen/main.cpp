@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/musicgen/song.h"
+#include "generators/musicgen/song.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

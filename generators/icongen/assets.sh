@@ -3,4 +3,4 @@
 # $1: the repository root (the native build must be up to date).
 set -euo pipefail
 root=$1
-"$root/build/native/tools/icongen/icongen" "$root/resources"
+"$root/build/native/generators/icongen/icongen" "$root/resources"

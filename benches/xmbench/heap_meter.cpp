@@ -1,4 +1,4 @@
-#include "tools/xmbench/heap_meter.h"
+#include "benches/xmbench/heap_meter.h"
 
 #include <malloc.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/musicgen/xm_module.h"
+#include "generators/musicgen/xm_module.h"
 
 namespace musicgen {
 

@@ -4,4 +4,4 @@
 # (the generators run in name order).
 set -euo pipefail
 root=$1
-"$root/build/native/tools/sheet/contactsheet" "$root/resources" "$root/build/contact_sheet.png"
+"$root/build/native/generators/contactsheet/contactsheet" "$root/resources" "$root/build/contact_sheet.png"

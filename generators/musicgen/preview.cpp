@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "tests/support/file_bytes.h"
-#include "tools/musicgen/instruments.h"
-#include "tools/musicgen/xm_reader.h"
+#include "generators/musicgen/instruments.h"
+#include "generators/musicgen/xm_reader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tools/musicgen/xm_module.h"
+#include "generators/musicgen/xm_module.h"
 
 namespace musicgen {
 

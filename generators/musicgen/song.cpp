@@ -1,10 +1,10 @@
-#include "tools/musicgen/song.h"
+#include "generators/musicgen/song.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "tools/musicgen/instruments.h"
-#include "tools/musicgen/score.h"
+#include "generators/musicgen/instruments.h"
+#include "generators/musicgen/score.h"
 
 // "Voltamire intro": A minor, 188 beats a minute (four rows a beat), kick and
 // snare on the beats and a tresillo (3-3-2) bass. Intro of three patterns,

@@ -24,7 +24,7 @@
 
 #include "tests/support/file_bytes.h"
 #include "tests/support/xm_file.h"
-#include "tools/xmbench/heap_meter.h"
+#include "benches/xmbench/heap_meter.h"
 #ifdef XMBENCH_WITH_OUR_PLAYER
 #include "player/xm_player.h"
 #endif

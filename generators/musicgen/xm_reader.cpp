@@ -1,4 +1,4 @@
-#include "tools/musicgen/xm_reader.h"
+#include "generators/musicgen/xm_reader.h"
 
 #include <cstring>
 

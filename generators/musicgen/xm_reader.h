@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/musicgen/xm_module.h"
+#include "generators/musicgen/xm_module.h"
 
 namespace musicgen {
 

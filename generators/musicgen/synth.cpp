@@ -1,4 +1,4 @@
-#include "tools/musicgen/synth.h"
+#include "generators/musicgen/synth.h"
 
 #include <cmath>
 

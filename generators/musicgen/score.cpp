@@ -1,4 +1,4 @@
-#include "tools/musicgen/score.h"
+#include "generators/musicgen/score.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tools/musicgen/xm_module.h"
+#include "generators/musicgen/xm_module.h"
 
 namespace musicgen {
 namespace {

@@ -3,4 +3,4 @@
 # $1: the repository root (the native build must be up to date).
 set -euo pipefail
 root=$1
-"$root/build/native/tools/picturegen/picturegen" "$root/resources"
+"$root/build/native/generators/picturegen/picturegen" "$root/resources"
