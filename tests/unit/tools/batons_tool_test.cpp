@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "riddle/award.h"
-#include "tests/unit/batons/tool_run.h"
+#include "tests/unit/tools/tool_run.h"
 #include "tests/unit/riddle/baton_bytes.h"
 
 #ifdef _WIN32
