@@ -2,6 +2,9 @@
 # link libraries of its own folder and the layers below it, never above it
 # nor beside it (features do not depend on one another).
 set(VOLTAMIRE_LAYERS base win player "calculator|intro|riddle" app)
+# What sits on top of the program and is never part of it: no layer may
+# include from or link these.
+set(VOLTAMIRE_ON_TOP harness tools generators benches tests)
 
 # Sets `out` to the layer index of top-level folder `folder`, or -1 when the
 # folder is no layer (resources, harness, tools, generators, benches, tests).
@@ -28,7 +31,9 @@ endfunction()
 function(voltamire_may_use from to out)
   voltamire_layer_of("${from}" fromLayer)
   voltamire_layer_of("${to}" toLayer)
-  if(fromLayer EQUAL -1 OR toLayer EQUAL -1 OR from STREQUAL to OR toLayer LESS fromLayer)
+  if(NOT fromLayer EQUAL -1 AND to IN_LIST VOLTAMIRE_ON_TOP)
+    set(${out} FALSE PARENT_SCOPE)
+  elseif(fromLayer EQUAL -1 OR toLayer EQUAL -1 OR from STREQUAL to OR toLayer LESS fromLayer)
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)
