@@ -52,10 +52,32 @@ bool TonePortamento(const Cell& cell) {
 // A volume column byte that sets the volume (0x10-0x50: 0 to 64).
 bool SetsVolume(uint8_t volumeColumn) { return volumeColumn >= 0x10 && volumeColumn <= 0x50; }
 
-// The original compares as a signed 16-bit value, so a period pushed past
-// 32767 is not held back and goes on wrapping round.
-void ClampPeriodDown(Channel& ch) {
+// Portamentos up and down, coarse and fine: the period moves by `amount`
+// and the note is heard there at once. Up stops at period 1; down, the
+// original compares as a signed 16-bit value, so a period pushed past 32767
+// is not held back and goes on wrapping round.
+void SlidePeriodUp(Channel& ch, int amount) {
+  ch.realPeriod = static_cast<uint16_t>(ch.realPeriod - amount);
+  if (static_cast<int16_t>(ch.realPeriod) < 1) ch.realPeriod = 1;
+  ch.outPeriod = ch.realPeriod;
+}
+
+void SlidePeriodDown(Channel& ch, int amount) {
+  ch.realPeriod = static_cast<uint16_t>(ch.realPeriod + amount);
   if (static_cast<int16_t>(ch.realPeriod) >= kMaxPeriod) ch.realPeriod = kMaxPeriod;
+  ch.outPeriod = ch.realPeriod;
+}
+
+// Vibrato and tremolo depth at `pos` (0..255) for waveform `wave` (0 sine,
+// 1 ramp, 2 and 3 square), before the sign. The ramp turns round where the
+// byte `rampSign` is negative.
+int WaveformAmount(int wave, uint8_t pos, uint8_t rampSign) {
+  const uint8_t index = (pos >> 2) & 0x1F;
+  switch (wave) {
+    case 0: return kVibratoSine[index];
+    case 1: return static_cast<int8_t>(rampSign) < 0 ? ~(index << 3) & 0xFF : index << 3;
+    default: return 255;
+  }
 }
 
 }  // namespace
@@ -291,6 +313,15 @@ void Replayer::NewNote(Channel& ch, const Cell& stored) {
   // still counts).
   Cell cell = stored;
   if (!NoteInRange(ch, cell)) cell.note = 0;
+  TakeCell(ch, cell);
+  const bool extended = cell.effect == kExtended;
+  if (extended && High(cell.param) == kNoteDelay && (cell.param & 0x0F) != 0) return;  // all of it later
+  const bool retriggerAtOnce = extended && cell.param == kRetrigger << 4;            // E90
+  if (retriggerAtOnce || !TakeCellWithoutNote(ch, cell)) PlayNote(ch, cell);
+  TickZeroEffects(ch);
+}
+
+void Replayer::TakeCell(Channel& ch, const Cell& cell) {
   ch.volumeColumn = cell.volume;
   auto vibrato = [](uint8_t effect) { return effect == kVibrato || effect == kVibratoVolumeSlide; };
   if (ch.effect == kArpeggio) {
@@ -302,55 +333,45 @@ void Replayer::NewNote(Channel& ch, const Cell& stored) {
   ch.param = cell.param;
   ch.cellNote = cell.note;
   ch.cellInstrument = cell.instrument;
+  if (cell.instrument > 0) ch.instrumentNumber = cell.instrument;
+}
 
+bool Replayer::TakeCellWithoutNote(Channel& ch, const Cell& cell) {
   const uint8_t instrument = cell.instrument;
-  if (instrument > 0) ch.instrumentNumber = instrument;
+  if (High(ch.volumeColumn) == kVolumeColumnTonePorta) {
+    if (ch.volumeColumn & 0x0F) ch.tonePortaSpeed = static_cast<uint16_t>((ch.volumeColumn & 0x0F) << 6);
+    PreparePortamento(ch, cell, instrument);
+  } else if (cell.effect == kTonePorta || cell.effect == kTonePortaVolumeSlide) {
+    if (cell.effect == kTonePorta && cell.param != 0)
+      ch.tonePortaSpeed = static_cast<uint16_t>(cell.param << 2);
+    PreparePortamento(ch, cell, instrument);
+  } else if (cell.effect == kKeyOffAtTick && cell.param == 0) {  // K00: key off, the note is not played
+    ReleaseNote(ch, instrument);
+  } else if (cell.note == 0) {
+    if (instrument) RestartInstrument(ch);
+  } else {
+    return false;
+  }
+  return true;
+}
 
-  bool checkEffects = true;
-  if (cell.effect == kExtended) {
-    if (High(cell.param) == kNoteDelay && (cell.param & 0x0F) != 0) return;  // all of it later
-    if (cell.param == kRetrigger << 4) checkEffects = false;                  // E90 retriggers at once
-  }
-  if (checkEffects) {
-    if (High(ch.volumeColumn) == kVolumeColumnTonePorta) {
-      if (ch.volumeColumn & 0x0F) ch.tonePortaSpeed = static_cast<uint16_t>((ch.volumeColumn & 0x0F) << 6);
-      PreparePortamento(ch, cell, instrument);
-      TickZeroEffects(ch);
-      return;
-    }
-    if (cell.effect == kTonePorta || cell.effect == kTonePortaVolumeSlide) {
-      if (cell.effect == kTonePorta && cell.param != 0) ch.tonePortaSpeed = static_cast<uint16_t>(cell.param << 2);
-      PreparePortamento(ch, cell, instrument);
-      TickZeroEffects(ch);
-      return;
-    }
-    if (cell.effect == kKeyOffAtTick && cell.param == 0) {  // K00: key off, the note is not played
-      KeyOff(ch);
-      if (instrument) ResetVolumes(ch);
-      TickZeroEffects(ch);
-      return;
-    }
-    if (cell.note == 0) {
-      if (instrument) {
-        ResetVolumes(ch);
-        TriggerInstrument(ch);
-      }
-      TickZeroEffects(ch);
-      return;
-    }
-  }
+void Replayer::PlayNote(Channel& ch, const Cell& cell) {
   if (cell.note == kNoteOff) {
-    KeyOff(ch);
-    if (instrument) ResetVolumes(ch);
-    TickZeroEffects(ch);
+    ReleaseNote(ch, cell.instrument);
     return;
   }
   TriggerNote(ch, cell.note, cell.effect, cell.param);
-  if (instrument) {
-    ResetVolumes(ch);
-    TriggerInstrument(ch);
-  }
-  TickZeroEffects(ch);
+  if (cell.instrument) RestartInstrument(ch);
+}
+
+void Replayer::ReleaseNote(Channel& ch, uint8_t instrument) {
+  KeyOff(ch);
+  if (instrument) ResetVolumes(ch);
+}
+
+void Replayer::RestartInstrument(Channel& ch) {
+  ResetVolumes(ch);
+  TriggerInstrument(ch);
 }
 
 void Replayer::TriggerNote(Channel& ch, uint8_t note, uint8_t effect, uint8_t param) {
@@ -529,16 +550,12 @@ void Replayer::ExtendedTickZero(Channel& ch, uint8_t param) {
     case kFinePortaUp:
       if (x == 0) x = ch.finePortaUpSpeed;
       ch.finePortaUpSpeed = x;
-      ch.realPeriod = static_cast<uint16_t>(ch.realPeriod - (x << 2));
-      if (static_cast<int16_t>(ch.realPeriod) < 1) ch.realPeriod = 1;
-      ch.outPeriod = ch.realPeriod;
+      SlidePeriodUp(ch, x << 2);
       break;
     case kFinePortaDown:
       if (x == 0) x = ch.finePortaDownSpeed;
       ch.finePortaDownSpeed = x;
-      ch.realPeriod = static_cast<uint16_t>(ch.realPeriod + (x << 2));
-      ClampPeriodDown(ch);
-      ch.outPeriod = ch.realPeriod;
+      SlidePeriodDown(ch, x << 2);
       break;
     case kGlissandoControl: ch.glissando = x != 0; break;
     case kVibratoWaveform: ch.waveControl = static_cast<uint8_t>((ch.waveControl & 0xF0) | x); break;
@@ -643,15 +660,11 @@ void Replayer::ExtraFinePorta(Channel& ch, uint8_t param) {
   if (High(param) == kExtraFineUp) {
     if (x == 0) x = ch.extraFineUpSpeed;
     ch.extraFineUpSpeed = x;
-    ch.realPeriod = static_cast<uint16_t>(ch.realPeriod - x);
-    if (static_cast<int16_t>(ch.realPeriod) < 1) ch.realPeriod = 1;
-    ch.outPeriod = ch.realPeriod;
+    SlidePeriodUp(ch, x);
   } else if (High(param) == kExtraFineDown) {
     if (x == 0) x = ch.extraFineDownSpeed;
     ch.extraFineDownSpeed = x;
-    ch.realPeriod = static_cast<uint16_t>(ch.realPeriod + x);
-    ClampPeriodDown(ch);
-    ch.outPeriod = ch.realPeriod;
+    SlidePeriodDown(ch, x);
   }
 }
 
@@ -682,17 +695,13 @@ void Replayer::Arpeggio(Channel& ch, uint8_t param) {
 void Replayer::PortaUp(Channel& ch, uint8_t param) {
   if (param == 0) param = ch.portaUpSpeed;
   ch.portaUpSpeed = param;
-  ch.realPeriod = static_cast<uint16_t>(ch.realPeriod - (param << 2));
-  if (static_cast<int16_t>(ch.realPeriod) < 1) ch.realPeriod = 1;
-  ch.outPeriod = ch.realPeriod;
+  SlidePeriodUp(ch, param << 2);
 }
 
 void Replayer::PortaDown(Channel& ch, uint8_t param) {
   if (param == 0) param = ch.portaDownSpeed;
   ch.portaDownSpeed = param;
-  ch.realPeriod = static_cast<uint16_t>(ch.realPeriod + (param << 2));
-  ClampPeriodDown(ch);
-  ch.outPeriod = ch.realPeriod;
+  SlidePeriodDown(ch, param << 2);
 }
 
 void Replayer::DoTonePorta(Channel& ch) {
@@ -716,17 +725,8 @@ void Replayer::DoTonePorta(Channel& ch) {
 void Replayer::TonePorta(Channel& ch, uint8_t) { DoTonePorta(ch); }
 
 void Replayer::Vibrato(Channel& ch) {
-  uint8_t index = (ch.vibratoPos >> 2) & 0x1F;
-  int amount;
-  switch (ch.waveControl & 3) {
-    case 0: amount = kVibratoSine[index]; break;
-    case 1:
-      amount = index << 3;
-      if (static_cast<int8_t>(ch.vibratoPos) < 0) amount = ~amount & 0xFF;
-      break;
-    default: amount = 255; break;
-  }
-  amount = (amount * ch.vibratoDepth) >> 5;
+  const int wave = ch.waveControl & 3;
+  const int amount = (WaveformAmount(wave, ch.vibratoPos, ch.vibratoPos) * ch.vibratoDepth) >> 5;
   ch.outPeriod = static_cast<uint16_t>(static_cast<int8_t>(ch.vibratoPos) < 0 ? ch.realPeriod - amount
                                                                                : ch.realPeriod + amount);
   ch.vibratoPos = static_cast<uint8_t>(ch.vibratoPos + ch.vibratoSpeed);
@@ -751,18 +751,9 @@ void Replayer::VibratoVolumeSlide(Channel& ch, uint8_t param) {
 void Replayer::Tremolo(Channel& ch, uint8_t param) {
   if (param & 0x0F) ch.tremoloDepth = param & 0x0F;
   if (param & 0xF0) ch.tremoloSpeed = static_cast<uint8_t>((param >> 4) << 2);
-  uint8_t index = (ch.tremoloPos >> 2) & 0x1F;
-  int amount;
-  switch ((ch.waveControl >> 4) & 3) {
-    case 0: amount = kVibratoSine[index]; break;
-    case 1:
-      amount = index << 3;
-      // The original tests the vibrato position here, not the tremolo's.
-      if (static_cast<int8_t>(ch.vibratoPos) < 0) amount = ~amount & 0xFF;
-      break;
-    default: amount = 255; break;
-  }
-  amount = (amount * ch.tremoloDepth) >> 6;
+  // The original turns the ramp round on the vibrato position, not the tremolo's.
+  const int wave = (ch.waveControl >> 4) & 3;
+  const int amount = (WaveformAmount(wave, ch.tremoloPos, ch.vibratoPos) * ch.tremoloDepth) >> 6;
   int volume = static_cast<int8_t>(ch.tremoloPos) < 0 ? std::max(ch.realVolume - amount, 0)
                                                         : std::min(ch.realVolume + amount, 64);
   ch.outVolume = static_cast<int16_t>(volume);
@@ -955,61 +946,77 @@ int32_t StepEnvelope(const Envelope& env, Channel::EnvelopeState& s, bool keyOff
   }
   return s.value;
 }
-}  // namespace
 
-void Replayer::UpdateEnvelopesAndVibrato(Channel& ch) {
-  const Instrument* ins = ch.instrument ? ch.instrument : &emptyInstrument_;
-  if (ch.keyOff && ch.fadeoutSpeed > 0) {
-    ch.fadeoutVolume -= ch.fadeoutSpeed;
-    if (ch.fadeoutVolume <= 0) {
-      ch.fadeoutVolume = 0;
-      ch.fadeoutSpeed = 0;
-    }
+// A released note fades out by the instrument's fadeout on every tick.
+void StepFadeout(Channel& ch) {
+  if (!ch.keyOff || ch.fadeoutSpeed == 0) return;
+  ch.fadeoutVolume -= ch.fadeoutSpeed;
+  if (ch.fadeoutVolume <= 0) {
+    ch.fadeoutVolume = 0;
+    ch.fadeoutSpeed = 0;
   }
-  float envelopeVolume = 1.0f;
-  if (ins->volumeEnvelope.enabled)
-    envelopeVolume = StepEnvelope(ins->volumeEnvelope, ch.volumeEnvelope, ch.keyOff) / (64.0f * 65536.0f);
-  ch.finalVolume = (ch.outVolume / 64.0f) * (globalVolume_ / 64.0f) * (ch.fadeoutVolume / 32768.0f) *
-                   envelopeVolume;
+}
 
+float FinalVolume(Channel& ch, const Instrument& ins, int globalVolume) {
+  float envelopeVolume = 1.0f;
+  if (ins.volumeEnvelope.enabled)
+    envelopeVolume = StepEnvelope(ins.volumeEnvelope, ch.volumeEnvelope, ch.keyOff) / (64.0f * 65536.0f);
+  return (ch.outVolume / 64.0f) * (globalVolume / 64.0f) * (ch.fadeoutVolume / 32768.0f) * envelopeVolume;
+}
+
+// The panning envelope moves the channel's panning within the room it has
+// towards the nearer side.
+uint8_t FinalPanning(Channel& ch, const Instrument& ins) {
   int envelopePan = 32 << 16;
-  if (ins->panningEnvelope.enabled) envelopePan = StepEnvelope(ins->panningEnvelope, ch.panningEnvelope, ch.keyOff);
+  if (ins.panningEnvelope.enabled) envelopePan = StepEnvelope(ins.panningEnvelope, ch.panningEnvelope, ch.keyOff);
   int pan = std::clamp<int>(ch.outPanning, 0, 255);
   int room = 128 - std::abs(pan - 128);
   int64_t shift = (static_cast<int64_t>(envelopePan - (32 << 16)) * room) >> (16 + 5);
-  ch.finalPanning = static_cast<uint8_t>(std::clamp<int64_t>(pan + shift, 0, 255));
+  return static_cast<uint8_t>(std::clamp<int64_t>(pan + shift, 0, 255));
+}
 
-  if (ins->vibratoDepth > 0) {
-    uint16_t amp;
-    if (ch.autoVibratoSweep > 0) {
-      // While the sweep runs a released note keeps the sweep step as its depth
-      // (the original's behaviour).
-      amp = ch.autoVibratoSweep;
-      if (!ch.keyOff) {
-        amp = static_cast<uint16_t>(amp + ch.autoVibratoAmp);
-        if ((amp >> 8) > ins->vibratoDepth) {
-          amp = static_cast<uint16_t>(ins->vibratoDepth << 8);
-          ch.autoVibratoSweep = 0;
-        }
-        ch.autoVibratoAmp = amp;
-      }
-    } else {
-      amp = ch.autoVibratoAmp;
+// The auto-vibrato's depth this tick, 8.8 fixed point, moving its sweep on.
+uint16_t AutoVibratoAmplitude(Channel& ch, const Instrument& ins) {
+  if (ch.autoVibratoSweep == 0) return ch.autoVibratoAmp;
+  // While the sweep runs a released note keeps the sweep step as its depth
+  // (the original's behaviour).
+  uint16_t amp = ch.autoVibratoSweep;
+  if (!ch.keyOff) {
+    amp = static_cast<uint16_t>(amp + ch.autoVibratoAmp);
+    if ((amp >> 8) > ins.vibratoDepth) {
+      amp = static_cast<uint16_t>(ins.vibratoDepth << 8);
+      ch.autoVibratoSweep = 0;
     }
-    ch.autoVibratoPos = static_cast<uint8_t>(ch.autoVibratoPos + ins->vibratoRate);
-    int value;
-    switch (ins->vibratoType) {
-      case 1: value = ch.autoVibratoPos > 127 ? 64 : -64; break;                 // square
-      case 2: value = (((ch.autoVibratoPos >> 1) + 64) & 127) - 64; break;       // ramp up
-      case 3: value = (((-(ch.autoVibratoPos >> 1)) + 64) & 127) - 64; break;    // ramp down
-      default: value = AutoVibratoSine(ch.autoVibratoPos); break;
-    }
-    value = (value * static_cast<int>(amp)) >> (6 + 8);
-    int period = ch.outPeriod + value;
-    ch.finalPeriod = static_cast<uint16_t>(period > kMaxPeriod || period < 0 ? 0 : period);
-  } else {
-    ch.finalPeriod = ch.outPeriod;
+    ch.autoVibratoAmp = amp;
   }
+  return amp;
+}
+
+// The instrument's auto-vibrato waveform at `pos`, -64..64.
+int AutoVibratoWave(int type, uint8_t pos) {
+  switch (type) {
+    case 1: return pos > 127 ? 64 : -64;                  // square
+    case 2: return (((pos >> 1) + 64) & 127) - 64;        // ramp up
+    case 3: return (((-(pos >> 1)) + 64) & 127) - 64;     // ramp down
+    default: return AutoVibratoSine(pos);
+  }
+}
+
+uint16_t AutoVibratoPeriod(Channel& ch, const Instrument& ins) {
+  const uint16_t amp = AutoVibratoAmplitude(ch, ins);
+  ch.autoVibratoPos = static_cast<uint8_t>(ch.autoVibratoPos + ins.vibratoRate);
+  const int value = (AutoVibratoWave(ins.vibratoType, ch.autoVibratoPos) * static_cast<int>(amp)) >> (6 + 8);
+  const int period = ch.outPeriod + value;
+  return static_cast<uint16_t>(period > kMaxPeriod || period < 0 ? 0 : period);
+}
+}  // namespace
+
+void Replayer::UpdateEnvelopesAndVibrato(Channel& ch) {
+  const Instrument& ins = ch.instrument ? *ch.instrument : emptyInstrument_;
+  StepFadeout(ch);
+  ch.finalVolume = FinalVolume(ch, ins, globalVolume_);
+  ch.finalPanning = FinalPanning(ch, ins);
+  ch.finalPeriod = ins.vibratoDepth > 0 ? AutoVibratoPeriod(ch, ins) : ch.outPeriod;
 }
 
 VoiceSettings Replayer::Voice(int channel) const {

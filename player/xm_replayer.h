@@ -118,6 +118,14 @@ class Replayer {
   void ReadRow(PlayerEvents* events, uint64_t sampleNow);
   bool NoteInRange(const Channel& ch, const Cell& cell) const;
   void NewNote(Channel& ch, const Cell& stored);
+  // The steps of a new note: the cell's values into the channel; the cells
+  // that start no note (portamento targets, K00, an instrument alone), false
+  // for the others; the note played or released.
+  void TakeCell(Channel& ch, const Cell& cell);
+  bool TakeCellWithoutNote(Channel& ch, const Cell& cell);
+  void PlayNote(Channel& ch, const Cell& cell);
+  void ReleaseNote(Channel& ch, uint8_t instrument);
+  void RestartInstrument(Channel& ch);
   void TickZeroEffects(Channel& ch);
   void OtherTickEffects(Channel& ch);
   void AdvancePosition();
