@@ -174,21 +174,24 @@ void MixRunAs(const T* data, int64_t& pos, int64_t step, const float* cubic, flo
   MixRun<T, kMode, kRamp>(data, pos, step, cubic, out + 2 * done, count - done, left, right, dl, dr);
 }
 
-template <typename T, bool kRamp>
-void MixRunWith(Interpolation mode, const T* data, int64_t& pos, int64_t step, const float* cubic,
-                float* out, int count, float& left, float& right, float dl, float dr) {
-  switch (mode) {
-    case Interpolation::kNone:
-      MixRunAs<T, Interpolation::kNone, kRamp>(data, pos, step, cubic, out, count, left, right, dl, dr);
-      break;
-    case Interpolation::kLinear:
-      MixRunAs<T, Interpolation::kLinear, kRamp>(data, pos, step, cubic, out, count, left, right, dl, dr);
-      break;
-    default:
-      MixRunAs<T, Interpolation::kCubic, kRamp>(data, pos, step, cubic, out, count, left, right, dl, dr);
-      break;
-  }
+// One run of a voice's frames, whatever its sample width: what MixVoice calls.
+using MixFn = void (*)(const void* data, int64_t& pos, int64_t step, const float* cubic, float* out,
+                       int count, float& left, float& right, float dl, float dr);
+
+template <typename T, Interpolation kMode, bool kRamp>
+void MixSamples(const void* data, int64_t& pos, int64_t step, const float* cubic, float* out, int count,
+                float& left, float& right, float dl, float dr) {
+  MixRunAs<T, kMode, kRamp>(static_cast<const T*>(data), pos, step, cubic, out, count, left, right, dl, dr);
 }
+
+// Every inner loop, by [16-bit][ramping][interpolation] (in Interpolation's order).
+constexpr Interpolation kNone = Interpolation::kNone, kLinear = Interpolation::kLinear,
+                        kCubic = Interpolation::kCubic;
+constexpr MixFn kMixFns[2][2][3] = {
+    {{MixSamples<int8_t, kNone, false>, MixSamples<int8_t, kLinear, false>, MixSamples<int8_t, kCubic, false>},
+     {MixSamples<int8_t, kNone, true>, MixSamples<int8_t, kLinear, true>, MixSamples<int8_t, kCubic, true>}},
+    {{MixSamples<int16_t, kNone, false>, MixSamples<int16_t, kLinear, false>, MixSamples<int16_t, kCubic, false>},
+     {MixSamples<int16_t, kNone, true>, MixSamples<int16_t, kLinear, true>, MixSamples<int16_t, kCubic, true>}}};
 
 }  // namespace
 
@@ -268,6 +271,19 @@ bool Mixer::Wrap(Voice& v) {
   }
 }
 
+int Mixer::FramesBeforeEdge(const Voice& v, int count) {
+  if (v.step <= 0) return count;
+  const Sample& s = *v.sample;
+  int64_t span;
+  if (v.backwards) {
+    span = (v.pos - (static_cast<int64_t>(s.loopStart) << 32)) / v.step + 1;
+  } else {
+    const int64_t end = static_cast<int64_t>(s.loop == LoopType::kNone ? s.length : s.loopEnd()) << 32;
+    span = (end - v.pos + v.step - 1) / v.step;
+  }
+  return span < count ? static_cast<int>(span) : count;
+}
+
 void Mixer::MixVoice(Voice& v, float* out, int frames) {
   const Sample& s = *v.sample;
   if (v.rampLeft == 0 && v.gainLeft == 0 && v.gainRight == 0) {
@@ -276,52 +292,30 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
     if (!Wrap(v)) v.active = false;
     return;
   }
-  int done = 0;
-  while (done < frames) {
+  const void* data = s.is16Bit ? static_cast<const void*>(s.data16.data() + kSampleGuard)
+                               : static_cast<const void*>(s.data8.data() + kSampleGuard);
+  const MixFn(&loops)[2][3] = kMixFns[s.is16Bit];
+  for (int done = 0, count; done < frames; done += count) {
     if (!Wrap(v)) {
       v.active = false;
       return;
     }
-    int count = frames - done;
-    if (v.step > 0) {
-      int64_t span;
-      if (v.backwards) {
-        span = (v.pos - (static_cast<int64_t>(s.loopStart) << 32)) / v.step + 1;
-      } else {
-        const int64_t end = static_cast<int64_t>(s.loop == LoopType::kNone ? s.length : s.loopEnd()) << 32;
-        span = (end - v.pos + v.step - 1) / v.step;
-      }
-      if (span < count) count = static_cast<int>(span);
-    }
+    // Up to the loop's or the sample's end, or the ramp's.
+    count = FramesBeforeEdge(v, frames - done);
     const bool ramp = v.rampLeft > 0;
     if (ramp && v.rampLeft < count) count = v.rampLeft;
-    const int64_t step = v.backwards ? -v.step : v.step;
-    float* o = out + 2 * done;
-    if (s.is16Bit) {
-      const int16_t* data = s.data16.data() + kSampleGuard;
-      if (ramp)
-        MixRunWith<int16_t, true>(interpolation_, data, v.pos, step, cubic_.data(), o, count, v.gainLeft,
-                                  v.gainRight, v.deltaLeft, v.deltaRight);
-      else
-        MixRunWith<int16_t, false>(interpolation_, data, v.pos, step, cubic_.data(), o, count, v.gainLeft,
-                                   v.gainRight, 0, 0);
-    } else {
-      const int8_t* data = s.data8.data() + kSampleGuard;
-      if (ramp)
-        MixRunWith<int8_t, true>(interpolation_, data, v.pos, step, cubic_.data(), o, count, v.gainLeft,
-                                 v.gainRight, v.deltaLeft, v.deltaRight);
-      else
-        MixRunWith<int8_t, false>(interpolation_, data, v.pos, step, cubic_.data(), o, count, v.gainLeft,
-                                  v.gainRight, 0, 0);
-    }
-    if (ramp) {
-      v.rampLeft -= count;
-      if (v.rampLeft == 0) {
-        v.gainLeft = v.targetLeft;
-        v.gainRight = v.targetRight;
-      }
-    }
-    done += count;
+    loops[ramp][static_cast<int>(interpolation_)](
+        data, v.pos, v.backwards ? -v.step : v.step, cubic_.data(), out + 2 * done, count, v.gainLeft,
+        v.gainRight, ramp ? v.deltaLeft : 0, ramp ? v.deltaRight : 0);
+    if (ramp) EndRampAfter(v, count);
+  }
+}
+
+void Mixer::EndRampAfter(Voice& v, int frames) {
+  v.rampLeft -= frames;
+  if (v.rampLeft == 0) {
+    v.gainLeft = v.targetLeft;
+    v.gainRight = v.targetRight;
   }
 }
 
