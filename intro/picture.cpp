@@ -64,8 +64,7 @@ bool TgaDataComplete(const uint8_t* bytes, size_t size) {
 // Checks made before stb sees a JPEG, both prompted by the fuzzer: stb reads
 // tables no segment defined from memory it never cleared (garbage pictures,
 // and reads far out of bounds), and decodes missing data as zeros, so a few
-// hundred bytes could claim a picture of millions of pixels. Walks the
-// segments; returns the problem, or null.
+// hundred bytes could claim a picture of millions of pixels.
 constexpr uint8_t kStartOfFrameBaseline = 0xC0, kStartOfFrameExtended = 0xC1,
                   kStartOfFrameProgressive = 0xC2, kHuffmanTables = 0xC4,
                   kQuantisationTables = 0xDB, kStartOfScan = 0xDA, kEndOfImage = 0xD9;
@@ -87,84 +86,117 @@ size_t SkipEntropyCodedData(const uint8_t* bytes, size_t size, size_t at) {
   return at;
 }
 
-const char* JpegProblem(const uint8_t* bytes, size_t size) {
-  const char* const kUndefinedTable = "JPEG: a scan uses a table that was never defined";
+// What the segments before a scan have defined.
+struct JpegTables {
   bool huffman[2][4] = {};  // [DC, AC][table]
   bool quantisation[4] = {};
   bool progressive = false;
   uint8_t frameTables[256] = {};  // quantisation table of each component id
   bool inFrame[256] = {};
   size_t blocks = 0;  // 8x8 blocks of a full-resolution component
-  size_t at = 2;
+};
+
+// Where the next segment's marker sits, past padding between segments (the
+// decoder scans on for a marker), fill bytes and markers without a segment;
+// or where fewer than four bytes are left.
+size_t NextSegment(const uint8_t* bytes, size_t size, size_t at) {
   while (at + 4 <= size) {
-    if (bytes[at] != 0xFF) {
-      ++at;  // padding between segments: the decoder scans on for a marker
-      continue;
-    }
-    const uint8_t marker = bytes[at + 1];
-    if (marker == 0xFF) {
-      ++at;  // fill byte
-      continue;
-    }
-    if (IsStandaloneMarker(marker)) {
+    if (bytes[at] != 0xFF || bytes[at + 1] == 0xFF) {
+      ++at;
+    } else if (IsStandaloneMarker(bytes[at + 1])) {
       at += 2;
-      continue;
+    } else {
+      break;
     }
+  }
+  return at;
+}
+
+void NoteHuffmanTables(const uint8_t* segment, size_t segmentBytes, JpegTables& tables) {
+  for (size_t i = 0; i + 17 <= segmentBytes;) {
+    const int kind = segment[i] >> 4, id = segment[i] & 15;
+    size_t symbols = 0;
+    for (int bits = 0; bits < 16; ++bits) symbols += segment[i + 1 + bits];
+    if (kind < 2 && id < 4) tables.huffman[kind][id] = true;
+    i += 17 + symbols;
+  }
+}
+
+void NoteQuantisationTables(const uint8_t* segment, size_t segmentBytes, JpegTables& tables) {
+  for (size_t i = 0; i < segmentBytes;) {
+    const int precision = segment[i] >> 4, id = segment[i] & 15;
+    if (id < 4) tables.quantisation[id] = true;
+    i += 1 + (precision ? 128 : 64);
+  }
+}
+
+void NoteFrame(uint8_t marker, const uint8_t* segment, size_t segmentBytes, JpegTables& tables) {
+  tables.progressive = marker == kStartOfFrameProgressive;
+  if (segmentBytes >= 5) {
+    tables.blocks = ((ReadBe16(segment + 1) + 7u) / 8u) * ((ReadBe16(segment + 3) + 7u) / 8u);
+  }
+  const size_t components = segmentBytes >= 6 ? segment[5] : 0;
+  for (size_t c = 0; c < components && 6 + 3 * c + 2 < segmentBytes; ++c) {
+    const uint8_t id = segment[6 + 3 * c];
+    tables.inFrame[id] = true;
+    tables.frameTables[id] = segment[6 + 3 * c + 2] & 15;
+  }
+}
+
+enum class ScanCheck { kFine, kHeaderShort, kRefusedByDecoder, kUndefinedTable };
+
+// Whether a scan's components use only tables defined before it.
+ScanCheck CheckScan(const uint8_t* segment, size_t segmentBytes, const JpegTables& tables) {
+  const size_t components = segmentBytes >= 1 ? segment[0] : 0;
+  if (1 + 2 * components + 3 > segmentBytes) return ScanCheck::kHeaderShort;
+  const int spectralStart = segment[1 + 2 * components];
+  const int approximationHigh = segment[3 + 2 * components] >> 4;
+  const bool needsDc = !tables.progressive || (spectralStart == 0 && approximationHigh == 0);
+  const bool needsAc = !tables.progressive || spectralStart != 0;
+  for (size_t c = 0; c < components; ++c) {
+    const uint8_t id = segment[1 + 2 * c];
+    const int dc = segment[2 + 2 * c] >> 4, ac = segment[2 + 2 * c] & 15;
+    if (dc > 3 || ac > 3) return ScanCheck::kRefusedByDecoder;
+    if ((needsDc && !tables.huffman[0][dc]) || (needsAc && !tables.huffman[1][ac])) {
+      return ScanCheck::kUndefinedTable;
+    }
+    const uint8_t quantisation = tables.frameTables[id];
+    if (tables.inFrame[id] && (quantisation > 3 || !tables.quantisation[quantisation])) {
+      return ScanCheck::kUndefinedTable;
+    }
+  }
+  return ScanCheck::kFine;
+}
+
+// Walks the segments, noting the tables and checking each scan against
+// them; returns the problem, or null.
+const char* JpegProblem(const uint8_t* bytes, size_t size) {
+  JpegTables tables;
+  for (size_t at = NextSegment(bytes, size, 2); at + 4 <= size; at = NextSegment(bytes, size, at)) {
+    const uint8_t marker = bytes[at + 1];
     if (marker == kEndOfImage) break;
     const size_t length = ReadBe16(bytes + at + 2);
     if (length < 2 || at + 2 + length > size) break;  // truncated: refused later
     const uint8_t* segment = bytes + at + 4;
     const size_t segmentBytes = length - 2;
+    at += 2 + length;
     if (marker == kHuffmanTables) {
-      for (size_t i = 0; i + 17 <= segmentBytes;) {
-        const int kind = segment[i] >> 4, id = segment[i] & 15;
-        size_t symbols = 0;
-        for (int bits = 0; bits < 16; ++bits) symbols += segment[i + 1 + bits];
-        if (kind < 2 && id < 4) huffman[kind][id] = true;
-        i += 17 + symbols;
-      }
+      NoteHuffmanTables(segment, segmentBytes, tables);
     } else if (marker == kQuantisationTables) {
-      for (size_t i = 0; i < segmentBytes;) {
-        const int precision = segment[i] >> 4, id = segment[i] & 15;
-        if (id < 4) quantisation[id] = true;
-        i += 1 + (precision ? 128 : 64);
-      }
+      NoteQuantisationTables(segment, segmentBytes, tables);
     } else if (marker == kStartOfFrameBaseline || marker == kStartOfFrameExtended ||
                marker == kStartOfFrameProgressive) {
-      progressive = marker == kStartOfFrameProgressive;
-      if (segmentBytes >= 5) {
-        blocks = ((ReadBe16(segment + 1) + 7u) / 8u) * ((ReadBe16(segment + 3) + 7u) / 8u);
-      }
-      const size_t components = segmentBytes >= 6 ? segment[5] : 0;
-      for (size_t c = 0; c < components && 6 + 3 * c + 2 < segmentBytes; ++c) {
-        const uint8_t id = segment[6 + 3 * c];
-        inFrame[id] = true;
-        frameTables[id] = segment[6 + 3 * c + 2] & 15;
-      }
+      NoteFrame(marker, segment, segmentBytes, tables);
     } else if (marker == kStartOfScan) {
-      const size_t components = segmentBytes >= 1 ? segment[0] : 0;
-      if (1 + 2 * components + 3 > segmentBytes) break;
-      const int spectralStart = segment[1 + 2 * components];
-      const int approximationHigh = segment[3 + 2 * components] >> 4;
-      const bool needsDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
-      const bool needsAc = !progressive || spectralStart != 0;
-      for (size_t c = 0; c < components; ++c) {
-        const uint8_t id = segment[1 + 2 * c];
-        const int dc = segment[2 + 2 * c] >> 4, ac = segment[2 + 2 * c] & 15;
-        if (dc > 3 || ac > 3) return nullptr;  // refused by the decoder
-        if (needsDc && !huffman[0][dc]) return kUndefinedTable;
-        if (needsAc && !huffman[1][ac]) return kUndefinedTable;
-        if (inFrame[id] && (frameTables[id] > 3 || !quantisation[frameTables[id]])) {
-          return kUndefinedTable;
-        }
-      }
-      at = SkipEntropyCodedData(bytes, size, at + 2 + length);
-      continue;
+      const ScanCheck check = CheckScan(segment, segmentBytes, tables);
+      if (check == ScanCheck::kRefusedByDecoder) return nullptr;
+      if (check == ScanCheck::kUndefinedTable) return "JPEG: a scan uses a table that was never defined";
+      if (check == ScanCheck::kHeaderShort) break;
+      at = SkipEntropyCodedData(bytes, size, at);
     }
-    at += 2 + length;
   }
   // Every block's DC coefficient is coded at least once, in at least one bit.
-  if (blocks / 8 > size) return "JPEG: picture data truncated";
+  if (tables.blocks / 8 > size) return "JPEG: picture data truncated";
   return nullptr;
 }
 
