@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "riddle/riddle_text.h"
+#include "riddle/heap_text.h"
 #include "riddle/save_file.h"
 
 namespace riddletext {

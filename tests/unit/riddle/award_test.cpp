@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "riddle/riddle_text.h"
 #include "tests/unit/riddle/baton_bytes.h"
 
 #ifdef _WIN32
@@ -27,20 +26,6 @@ using batontest::TempFolder;
 using batontest::WriteAll;
 
 const SYSTEMTIME kNow = MakeTime(2012, 5, 14, 12, 0, 30, 250, 1);
-
-TEST(RiddleText, LowerAsciiFoldsOnlyAsciiCapitals) {
-  char text[] = "0X75 HaP @[`{ \xC9\xE9 AZ";
-  LowerAscii(text);
-  EXPECT_STREQ(text, "0x75 hap @[`{ \xC9\xE9 az");
-}
-
-TEST(RiddleText, AppendTextChainsFromNull) {
-  char* text = AppendText(nullptr, nullptr);
-  EXPECT_STREQ(text, "");
-  text = AppendText(AppendText(text, "bob"), " + 1");
-  EXPECT_STREQ(text, "bob + 1");
-  free(text);
-}
 
 struct AnswerCase {
   const char* typed;

@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers for the zero-terminated ANSI texts of the riddle.
+// Zero-terminated ANSI texts, changed in place or grown on the heap (the
+// riddle's owner names, typed answers and messages).
 
 // In place: 'A'..'Z' become 'a'..'z'; every other byte, accented letters
 // included, is left alone.

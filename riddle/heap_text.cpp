@@ -1,4 +1,4 @@
-#include "riddle/riddle_text.h"
+#include "riddle/heap_text.h"
 
 #include <cstdlib>
 #include <cstring>
