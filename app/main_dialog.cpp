@@ -1,10 +1,11 @@
 #include "app/main_dialog.h"
 
 #include <cstdlib>
+#include <iterator>
 
+#include "app/vote_dialog.h"
 #include "calculator/charger_tips.h"
 #include "calculator/solve_l200.h"
-#include "calculator/vote_dialog.h"
 #include "intro/intro.h"
 #include "resources/resource.h"
 #include "riddle/riddle_dialog.h"
@@ -22,13 +23,6 @@ const char* const kCloseRefusal =
     " Après plusieurs tentatives il apparait que cliquer sur cette croix se révèle inefficace "
     "pour fermer le programme... Mieux vaut utiliser le bouton 'Quitter' non ?";
 
-struct ButtonIcon {
-  int button;
-  int icon;
-  int width;
-  int height;
-};
-
 // Icons beside the button captions, in the order they are installed.
 const ButtonIcon kButtonIcons[] = {
     {IDC_GENERATE, IDI_REGULATOR, 32, 32},
@@ -37,18 +31,13 @@ const ButtonIcon kButtonIcons[] = {
     {IDC_QUIT, IDI_NO_ENTRY, 18, 18},  // the 15 x 15 sign, scaled
     {IDC_SCHEMATIC, IDI_MAP, 32, 32},
 };
+const DialogLook kLook = {"Voltamire", IDI_REGULATOR, kButtonIcons, std::size(kButtonIcons)};
 
 void SetStatus(HWND dialog, const char* text) { SetDlgItemTextA(dialog, IDC_STATUS, text); }
 
 void InitMainDialog(HWND dialog) {
   mainModule = GetModuleHandleA(nullptr);
-  SetWindowTextA(dialog, "Voltamire");
-
-  SetWindowIcon(dialog, mainModule, IDI_REGULATOR);
-
-  for (const ButtonIcon& entry : kButtonIcons) {
-    SetButtonIcon(dialog, entry.button, mainModule, entry.icon, entry.width, entry.height);
-  }
+  DecorateDialog(dialog, mainModule, kLook);
 
   darkBrush = CreateSolidBrush(kFieldBackground);
   SetStatus(dialog, "Chargement cracktro...");

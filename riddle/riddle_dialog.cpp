@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include <dlgs.h>
 
@@ -14,6 +15,12 @@
 namespace {
 
 HINSTANCE riddleModule;
+
+const ButtonIcon kButtonIcons[] = {
+    {IDC_LOL, IDI_SMILE, 15, 15},
+    {IDC_ANSWER_KNOWN, IDI_COOL, 15, 15},
+};
+const DialogLook kLook = {"Enigme ={)", IDI_QUESTION_BOX, kButtonIcons, std::size(kButtonIcons)};
 
 const int kPathSize = kSavePathSize;
 // The Windows 95/NT 4 layout of OPENFILENAMEA, up to lpTemplateName.
@@ -177,10 +184,7 @@ INT_PTR CALLBACK RiddleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
   switch (message) {
     case WM_INITDIALOG: {
       riddleModule = GetModuleHandleA(nullptr);
-      SetWindowIcon(dialog, riddleModule, IDI_QUESTION_BOX);
-      SetWindowTextA(dialog, "Enigme ={)");
-      SetButtonIcon(dialog, IDC_LOL, riddleModule, IDI_SMILE, 15, 15);
-      SetButtonIcon(dialog, IDC_ANSWER_KNOWN, riddleModule, IDI_COOL, 15, 15);
+      DecorateDialog(dialog, riddleModule, kLook);
       return TRUE;  // the focus goes to the answer field, the first tab stop
     }
     case WM_COMMAND:

@@ -31,3 +31,12 @@ void SetButtonIcon(HWND dialog, int button, HINSTANCE module, int icon, int widt
   }
   SendDlgItemMessageA(dialog, button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(image));
 }
+
+void DecorateDialog(HWND dialog, HINSTANCE module, const DialogLook& look) {
+  SetWindowTextA(dialog, look.title);
+  SetWindowIcon(dialog, module, look.windowIcon);
+  for (size_t i = 0; i < look.buttonIconCount; ++i) {
+    const ButtonIcon& entry = look.buttonIcons[i];
+    SetButtonIcon(dialog, entry.button, module, entry.icon, entry.width, entry.height);
+  }
+}

@@ -59,4 +59,27 @@ TEST(SetButtonIcon, PutsTheIconAtTheAskedSizeOnTheButton) {
   DestroyWindow(dialog);
 }
 
+TEST(DecorateDialog, GivesTheTitleWindowIconAndEveryButtonIconOfTheTable) {
+  HWND dialog = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(dialog);
+  const ButtonIcon buttons[] = {{411, LOWORD(IDI_APPLICATION), 15, 15},
+                                {412, LOWORD(IDI_APPLICATION), 16, 29}};
+  for (const ButtonIcon& entry : buttons) {
+    ASSERT_TRUE(CreateWindowExA(0, "BUTTON", "", WS_CHILD | BS_PUSHBUTTON | BS_ICON, 0, 0, 40, 40,
+                                dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.button)),
+                                GetModuleHandleA(nullptr), nullptr));
+  }
+  DecorateDialog(dialog, nullptr, {"Votez", LOWORD(IDI_APPLICATION), buttons, 2});
+  char title[16] = {};
+  GetWindowTextA(dialog, title, sizeof title);
+  EXPECT_STREQ(title, "Votez");
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(dialog, WM_GETICON, ICON_BIG, 0)),
+            LoadIconA(nullptr, IDI_APPLICATION));
+  for (const ButtonIcon& entry : buttons) {
+    EXPECT_TRUE(SendDlgItemMessageA(dialog, entry.button, BM_GETIMAGE, IMAGE_ICON, 0)) << entry.button;
+  }
+  DestroyWindow(dialog);
+}
+
 }  // namespace

@@ -1,4 +1,6 @@
-#include "calculator/vote_dialog.h"
+#include "app/vote_dialog.h"
+
+#include <iterator>
 
 #include "win/window_icon.h"
 #include "resources/resource.h"
@@ -6,6 +8,12 @@
 namespace {
 
 HINSTANCE voteModule;
+
+const ButtonIcon kButtonIcons[] = {
+    {IDC_VOTE_NEVER, IDI_SMILE, 15, 15},
+    {IDC_VOTE_OK, IDI_COOL, 15, 15},
+};
+const DialogLook kLook = {"Votez BDE KZ313 !!!", IDI_CHIP8, kButtonIcons, std::size(kButtonIcons)};
 
 const char* const kOutOfOrder =
     " Désolé mais ce bouton est en panne veuillez utiliser l'autre bouton ;o)";
@@ -18,10 +26,7 @@ INT_PTR CALLBACK VoteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: {
       voteModule = GetModuleHandleA(nullptr);
-      SetWindowIcon(dialog, voteModule, IDI_CHIP8);
-      SetWindowTextA(dialog, "Votez BDE KZ313 !!!");
-      SetButtonIcon(dialog, IDC_VOTE_NEVER, voteModule, IDI_SMILE, 15, 15);
-      SetButtonIcon(dialog, IDC_VOTE_OK, voteModule, IDI_COOL, 15, 15);
+      DecorateDialog(dialog, voteModule, kLook);
       return TRUE;
     }
     case WM_COMMAND:
