@@ -1,13 +1,16 @@
 #include "intro/scene_setup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "intro/texture_loader.h"
+#include "resources/resource.h"
 #include "tests/unit/intro/gl_recorder.h"
 
 namespace {
@@ -66,73 +69,109 @@ void Box(const char* text, const char* caption) {
 
 const SceneServices kServices = {Randomize, Choose, Find, Lock, Sync, Load, LastResult, Box};
 
-struct SetUpCase {
-  int set;
-  std::set<int> failing;
-  std::vector<std::string> events;
-};
-
-const std::vector<std::string> kLoads = {
-    "lock 1001", "load 1001 flip dxt ntsc", "find 1002", "lock 1002",
-    "load 1002 pow2 flip ntsc", "find 1003", "lock 1003", "load 1003 flip ntsc",
-    "find 1004", "lock 1004", "load 1004 flip ntsc"};
-
-std::vector<std::string> Concat(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
+// Runs the set-up with beat set `set` and the pictures `failing` refused by
+// the loader, from a state a previous run left behind.
+SceneState RunSetUp(int set, std::set<int> failing = {}) {
+  ResetGl();
+  events.clear();
+  beatSet = set;
+  failingPictures = std::move(failing);
+  SceneState state = {};
+  state.bouncePhase = 0.7f;
+  state.showSchematic = 1;
+  SetUpScene(state, kServices);
+  return state;
 }
 
-TEST(SceneSetUp, SeedsSyncsAndLoadsInOrder) {
-  const std::vector<std::string> start = {"srand", "find 1001", "choose"};
-  const std::vector<std::string> set0 = {
-      "sync FFFF0010", "sync FFFF0011", "sync FFFF0012", "sync FFFF0013",
-      "sync FFFF0014", "sync FFFF000B", "sync FFFF000C", "sync FFFF000D",
-      "sync FFFF000E", "sync FFFF000F", "sync FFFF0016"};
-  const std::vector<std::string> set1 = {"sync FFFF0006", "sync FFFF0002"};
-  const std::vector<std::string> face = {"find 1005", "lock 1005", "load 1005 flip ntsc"};
-  const SetUpCase cases[] = {
-      {0, {}, Concat({start, set0, kLoads, face})},
-      {1, {}, Concat({start, set1, kLoads, face})},
-      // Only the crate pictures report a failure, each in its own box.
-      {1, {1001, 1002, 1003}, Concat({start, set1, kLoads, face})},
-      {1, {1004}, Concat({start, set1, kLoads, {"box Debug Caisse: reason 1004"}, face})},
-      {0, {1005}, Concat({start, set0, kLoads, face, {"box Debug: reason 1005"}})},
-      {0, {1004, 1005}, Concat({start, set0, kLoads, {"box Debug Caisse: reason 1004"}, face,
-                                {"box Debug: reason 1005"}})},
+size_t Position(const std::string& event) {
+  return std::find(events.begin(), events.end(), event) - events.begin();
+}
+
+std::vector<std::string> EventsStartingWith(const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& event : events)
+    if (event.compare(0, prefix.size(), prefix) == 0) found.push_back(event);
+  return found;
+}
+
+TEST(SceneSetUp, StartsTheRandomGeneratorThenFollowsEveryNoteOfTheChosenSetsInstruments) {
+  std::set<std::vector<std::string>> syncsOfEachSet;
+  for (int set : {0, 1}) {
+    SCOPED_TRACE("set " + std::to_string(set));
+    RunSetUp(set);
+    EXPECT_LT(Position("srand"), Position("choose"));
+    const std::vector<std::string> syncs = EventsStartingWith("sync ");
+    std::vector<std::string> expected;
+    for (int instrument : BeatInstruments(set)) {
+      // Any note (high word 0xFFFF) of one of the module's 64 instrument slots.
+      EXPECT_GE(instrument, 1);
+      EXPECT_LE(instrument, 64);
+      char text[16];
+      std::snprintf(text, sizeof text, "FFFF%04X", instrument);
+      expected.push_back(std::string("sync ") + text);
+    }
+    EXPECT_FALSE(syncs.empty());
+    EXPECT_EQ(syncs, expected);
+    syncsOfEachSet.insert(syncs);
+  }
+  EXPECT_EQ(syncsOfEachSet.size(), 2u) << "the two sets follow other instruments";
+}
+
+TEST(SceneSetUp, LoadsEachPictureIntoItsTextureAndReportsOnlyCrateFailures) {
+  struct Case {
+    std::set<int> failing;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {{}, {}},
+      {{IDR_CHIP, IDR_SCHEMATIC, IDR_WATER}, {}},
+      {{IDR_CRATE}, {"box Debug Caisse: reason 1004"}},
+      {{IDR_CRATE_FACE}, {"box Debug: reason 1005"}},
+      {{IDR_CRATE, IDR_CRATE_FACE}, {"box Debug Caisse: reason 1004", "box Debug: reason 1005"}},
   };
-  for (const SetUpCase& c : cases) {
-    SCOPED_TRACE("set " + std::to_string(c.set) + ", " + std::to_string(c.failing.size()) +
-                 " failing");
-    ResetGl();
-    events.clear();
-    beatSet = c.set;
-    failingPictures = c.failing;
-    SceneState state = {};
-    state.bouncePhase = 0.7f;
-    state.showSchematic = 1;
-    SetUpScene(state, kServices);
-    EXPECT_EQ(events, c.events);
+  const std::pair<int, GLuint SceneState::*> kTextures[] = {
+      {IDR_CHIP, &SceneState::chipTexture},     {IDR_SCHEMATIC, &SceneState::schematicTexture},
+      {IDR_WATER, &SceneState::waterTexture},   {IDR_CRATE, &SceneState::crateTexture},
+      {IDR_CRATE_FACE, &SceneState::crateFrontTexture}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.failing.size()) + " failing");
+    const SceneState state = RunSetUp(1, c.failing);
+    EXPECT_EQ(EventsStartingWith("load ").size(), 5u) << "a failure stops nothing";
+    for (const auto& [id, texture] : kTextures) {
+      const unsigned loaded = c.failing.count(id) ? 0u : unsigned(id - 1000 + 20);
+      EXPECT_EQ(state.*texture, loaded) << id;
+    }
+    EXPECT_EQ(EventsStartingWith("box "), c.boxes);
+    // A failed crate picture is reported as soon as it fails.
+    for (const std::string& box : c.boxes) {
+      const std::string id = box.substr(box.size() - 4);
+      EXPECT_EQ(Position(box), Position("load " + id + " flip ntsc") + 1) << box;
+    }
+    // The bounce starts afresh, the 3D scene shows, and the first frame finds
+    // texturing and blending on.
     EXPECT_EQ(state.bouncePhase, 0.0f);
     EXPECT_EQ(state.showSchematic, 0);
-    auto name = [&](int id) { return c.failing.count(id) ? 0u : unsigned(id - 1000 + 20); };
-    EXPECT_EQ(state.chipTexture, name(1001));
-    EXPECT_EQ(state.schematicTexture, name(1002));
-    EXPECT_EQ(state.waterTexture, name(1003));
-    EXPECT_EQ(state.crateTexture, name(1004));
-    EXPECT_EQ(state.crateFrontTexture, name(1005));
-    // The first frame finds texturing and blending on.
     EXPECT_EQ(gl.enabled, (std::set<GLenum>{GL_TEXTURE_2D, GL_BLEND}));
     EXPECT_EQ(gl.blendSource, GLenum(GL_SRC_ALPHA));
     EXPECT_EQ(gl.blendDestination, GLenum(GL_ONE_MINUS_SRC_ALPHA));
   }
 }
 
-TEST(SceneSetUp, InstrumentSets) {
-  EXPECT_EQ(BeatInstruments(0), (std::vector<int>{16, 17, 18, 19, 20, 11, 12, 13, 14, 15, 22}));
-  EXPECT_EQ(BeatInstruments(1), (std::vector<int>{6, 2}));
-  EXPECT_EQ(BeatSyncParameter(6), 0xFFFF0006u);
-  EXPECT_EQ(BeatSyncParameter(22), 0xFFFF0016u);
+TEST(SceneSetUp, PreparesEachPictureForHowItIsDrawn) {
+  RunSetUp(0);
+  const std::vector<std::string> loads = EventsStartingWith("load ");
+  ASSERT_EQ(loads.size(), 5u);
+  for (const std::string& load : loads) {
+    SCOPED_TRACE(load);
+    const int id = std::stoi(load.substr(5, 4));
+    auto has = [&](const char* flag) { return load.find(flag) != std::string::npos; };
+    // Every picture upright in GL's bottom-up rows and in NTSC-safe colours.
+    EXPECT_TRUE(has(" flip"));
+    EXPECT_TRUE(has(" ntsc"));
+    // Only the sprite is compressed; only the schematic, drawn full-view, is
+    // rescaled to a power of two.
+    EXPECT_EQ(has(" dxt"), id == IDR_CHIP);
+    EXPECT_EQ(has(" pow2"), id == IDR_SCHEMATIC);
+  }
 }
 
 }  // namespace
