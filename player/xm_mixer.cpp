@@ -295,23 +295,24 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
   const void* data = s.is16Bit ? static_cast<const void*>(s.data16.data() + kSampleGuard)
                                : static_cast<const void*>(s.data8.data() + kSampleGuard);
   const MixFn(&loops)[2][3] = kMixFns[s.is16Bit];
-  for (int done = 0, count; done < frames; done += count) {
+  for (int done = 0; done < frames;) {
     if (!Wrap(v)) {
       v.active = false;
       return;
     }
     // Up to the loop's or the sample's end, or the ramp's.
-    count = FramesBeforeEdge(v, frames - done);
+    int count = FramesBeforeEdge(v, frames - done);
     const bool ramp = v.rampLeft > 0;
     if (ramp && v.rampLeft < count) count = v.rampLeft;
     loops[ramp][static_cast<int>(interpolation_)](
         data, v.pos, v.backwards ? -v.step : v.step, cubic_.data(), out + 2 * done, count, v.gainLeft,
         v.gainRight, ramp ? v.deltaLeft : 0, ramp ? v.deltaRight : 0);
-    if (ramp) EndRampAfter(v, count);
+    if (ramp) AdvanceRamp(v, count);
+    done += count;
   }
 }
 
-void Mixer::EndRampAfter(Voice& v, int frames) {
+void Mixer::AdvanceRamp(Voice& v, int frames) {
   v.rampLeft -= frames;
   if (v.rampLeft == 0) {
     v.gainLeft = v.targetLeft;

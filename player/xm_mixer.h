@@ -45,7 +45,8 @@ class Mixer {
   void MixVoice(Voice& voice, float* out, int frames);
   // Frames of `count` the voice plays before it crosses its loop's or its sample's end.
   static int FramesBeforeEdge(const Voice& voice, int count);
-  static void EndRampAfter(Voice& voice, int frames);
+  // Moves a voice's ramp on by `frames`, settling it on its target at the end.
+  static void AdvanceRamp(Voice& voice, int frames);
   // Moves a voice that crossed its loop or end back into range; false when it stops.
   static bool Wrap(Voice& voice);
 
