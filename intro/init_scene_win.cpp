@@ -12,7 +12,7 @@
 
 namespace {
 
-void SeedRandom() { srand(static_cast<unsigned>(time(nullptr))); }
+void StartRandom() { srand(static_cast<unsigned>(time(nullptr))); }
 
 int ChooseBeatSet() { return RandomBetween(0, 2); }
 
@@ -39,7 +39,7 @@ void ShowDebugBox(const char* text, const char* caption) {
   MessageBoxA(nullptr, text, caption, MB_OK);
 }
 
-const SceneServices kServices = {SeedRandom,       ChooseBeatSet,    FindPicture,
+const SceneServices kServices = {StartRandom,      ChooseBeatSet,    FindPicture,
                                  LockPicture,      RegisterBeatSync, LoadTexture,
                                  SOIL_last_result, ShowDebugBox};
 

@@ -16,7 +16,7 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void EnableGl(HWND window, HDC* dc, HGLRC* context);
 void DisableGl(HWND window, HDC dc, HGLRC context);
 
-// Seeds the generator, registers the beat syncs and loads the five textures.
+// Starts the random generator, registers the beat syncs and loads the five textures.
 void InitScene();
 // Draws one frame, paces it, swaps and advances the clocks.
 void RenderFrame(HDC dc);

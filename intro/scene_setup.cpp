@@ -37,7 +37,7 @@ uint32_t BeatSyncParameter(int instrument) {
 }
 
 void SetUpScene(SceneState& state, const SceneServices& services) {
-  services.seedRandom();
+  services.startRandom();
   StoreBouncePhase(&state.bouncePhase, 0.0f);
   void* const chip = services.findPicture(IDR_CHIP);
 

@@ -14,7 +14,7 @@ const std::vector<int>& BeatInstruments(int set);
 uint32_t BeatSyncParameter(int instrument);
 
 struct SceneServices {
-  void (*seedRandom)();                                   // from the calendar time
+  void (*startRandom)();                                  // from the calendar time
   int (*chooseBeatSet)();                                 // 0 or 1
   void* (*findPicture)(int resourceId);                   // look-up only
   const uint8_t* (*lockPicture)(void* found, size_t* size);  // size, load, lock
@@ -24,6 +24,7 @@ struct SceneServices {
   void (*showDebugBox)(const char* text, const char* caption);
 };
 
-// Seeds, resets the bounce, registers the syncs, loads the textures (reporting
-// a failed crate picture in a box) and leaves the 3D scene selected.
+// Starts the random generator, resets the bounce, registers the syncs, loads
+// the textures (reporting a failed crate picture in a box) and leaves the 3D
+// scene selected.
 void SetUpScene(SceneState& state, const SceneServices& services);

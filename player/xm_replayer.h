@@ -115,7 +115,6 @@ class Replayer {
   static constexpr bool TablesInCodeOrder();
 
   const Cell& CellAt(int channel) const;
-  void ReadRow(PlayerEvents* events, uint64_t sampleNow);
   bool NoteInRange(const Channel& ch, const Cell& cell) const;
   void NewNote(Channel& ch, const Cell& stored);
   // The steps of a new note: the cell's values into the channel; the cells
