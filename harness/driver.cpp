@@ -7,7 +7,7 @@
 
 #include "resources/resource.h"
 #include "harness/box_probe.h"
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 namespace e2e {
 
@@ -443,7 +443,7 @@ bool RunUnixShell(const std::string& script, int timeoutMs, std::string* output)
     return false;
   }
   std::string text;
-  support::ReadFileBytes(done, &text);
+  files::ReadFileBytes(done, &text);
   DeleteFileA(done.c_str());
   while (!text.empty() && text.back() == '\n') text.pop_back();
   const size_t lastLine = text.find_last_of('\n');
@@ -521,7 +521,7 @@ Image CaptureScreen(const RECT& rect, const std::string& name, std::string* erro
   }
   std::string bytes;
   Image image;
-  if (!support::ReadFileBytes(ppm, &bytes) || !ParsePpm(bytes, &image, error)) {
+  if (!files::ReadFileBytes(ppm, &bytes) || !ParsePpm(bytes, &image, error)) {
     if (error->empty()) *error = "cannot read " + ppm;
     return {};
   }
@@ -559,7 +559,7 @@ bool RecordSound(int milliseconds, const std::string& name, std::vector<int16_t>
     return false;
   }
   std::string bytes;
-  if (!support::ReadFileBytes(pcm, &bytes)) {
+  if (!files::ReadFileBytes(pcm, &bytes)) {
     *error = "cannot read " + pcm;
     return false;
   }
@@ -691,12 +691,12 @@ std::string TempFolder::ListFolder(const std::string& folder) {
 
 std::string ReadFileBytes(const std::string& path) {
   std::string bytes;
-  support::ReadFileBytes(path, &bytes);
+  files::ReadFileBytes(path, &bytes);
   return bytes;
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  support::WriteFileBytes(path, bytes);
+  files::WriteFileBytes(path, bytes);
 }
 
 }  // namespace e2e

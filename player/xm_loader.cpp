@@ -1,84 +1,18 @@
-// XM loader. Offsets are named after the file layout; every read goes through
-// ByteView, and every size is checked against what is left before use.
+// XM loader. Offsets are named in xm_format.h; every read goes through
+// le::ByteView, and every size is checked against what is left before use.
 #include "player/xm_loader.h"
 
 #include <algorithm>
 #include <vector>
 #include <cstring>
 
-#include "player/byte_view.h"
+#include "base/little_endian.h"
+#include "player/xm_format.h"
 
 namespace xm {
 namespace {
 
-namespace file_header {
-constexpr size_t kId = 0;  // "Extended Module: "
-constexpr size_t kIdLength = 17;
-constexpr size_t kTitle = 17;
-constexpr size_t kTracker = 38;
-constexpr size_t kVersion = 58;
-constexpr size_t kHeaderSize = 60;  // counted from this field
-constexpr size_t kSongLength = 64;
-constexpr size_t kRestart = 66;
-constexpr size_t kChannels = 68;
-constexpr size_t kPatterns = 70;
-constexpr size_t kInstruments = 72;
-constexpr size_t kFlags = 74;
-constexpr size_t kSpeed = 76;
-constexpr size_t kTempo = 78;
-constexpr size_t kOrders = 80;
-constexpr size_t kMinSize = 80;
-}  // namespace file_header
-
-namespace pattern_header {
-constexpr size_t kLength = 0;
-constexpr size_t kRows = 5;          // u16; u8 (rows - 1) in version 0x0102
-constexpr size_t kPackedSize = 7;    // u16; at 6 in version 0x0102
-constexpr size_t kPackedSizeOld = 6;
-}  // namespace pattern_header
-
-namespace instrument_header {
-constexpr size_t kSize = 0;
-constexpr size_t kName = 4;
-constexpr size_t kSampleCount = 27;
-constexpr size_t kSampleHeaderSize = 29;
-constexpr size_t kNoteMap = 33;
-constexpr size_t kVolumePoints = 129;
-constexpr size_t kPanningPoints = 177;
-constexpr size_t kVolumeCount = 225;
-constexpr size_t kPanningCount = 226;
-constexpr size_t kVolumeSustain = 227;  // then loop start, loop end
-constexpr size_t kPanningSustain = 230;
-constexpr size_t kVolumeType = 233;
-constexpr size_t kPanningType = 234;
-constexpr size_t kVibratoType = 235;
-constexpr size_t kVibratoSweep = 236;
-constexpr size_t kVibratoDepth = 237;
-constexpr size_t kVibratoRate = 238;
-constexpr size_t kFadeout = 239;
-constexpr size_t kMinSize = 29;
-}  // namespace instrument_header
-
-namespace sample_header {
-constexpr size_t kLength = 0;
-constexpr size_t kLoopStart = 4;
-constexpr size_t kLoopLength = 8;
-constexpr size_t kVolume = 12;
-constexpr size_t kFinetune = 13;
-constexpr size_t kType = 14;
-constexpr size_t kPanning = 15;
-constexpr size_t kRelativeNote = 16;
-constexpr size_t kPacking = 17;
-constexpr size_t kName = 18;
-constexpr size_t kSize = 40;
-constexpr uint8_t kTypeLoopMask = 0x03;
-constexpr uint8_t kType16Bit = 0x10;
-constexpr uint8_t kTypeStereo = 0x20;  // a later tracker's: left frames, then right
-constexpr uint8_t kPackingAdpcm = 0xAD;
-}  // namespace sample_header
-
-constexpr uint16_t kFlagLinear = 1;
-constexpr uint8_t kEnvelopeOn = 1, kEnvelopeSustain = 2, kEnvelopeLoop = 4;
+using le::ByteView;
 
 // True for "OpenMPT a.b.c.d" before 1.22.07.19, the first to round finetune
 // as the original tracker does.
@@ -108,6 +42,10 @@ std::string Text(ByteView view, size_t offset, size_t length) {
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+char LowerCase(uint8_t c) {
+  return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
 bool Fail(std::string* reason, const char* why) {
@@ -149,18 +87,16 @@ class Loader {
   bool ReadHeader() {
     using namespace file_header;
     if (!file_.Has(0, kMinSize)) return Fail(reason_, "file too short for an XM header");
-    static const char kSignature[] = "extended module:";
-    for (size_t i = 0; i < sizeof(kSignature) - 1; ++i) {
-      char c = static_cast<char>(file_.U8(kId + i));
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != kSignature[i]) return Fail(reason_, "not an XM file (signature)");
+    // Up to the colon, in any case: the space after it varies between writers.
+    for (size_t i = 0; i < kSignatureLength - 1; ++i) {
+      if (LowerCase(file_.U8(kId + i)) != LowerCase(kSignature[i]))
+        return Fail(reason_, "not an XM file (signature)");
     }
-    (void)kIdLength;
     Module& m = *module_;
-    m.title = Text(file_, kTitle, 20);
-    m.wholeFinetune = WrittenWithWholeFinetune(Text(file_, kTracker, 20));
+    m.title = Text(file_, kTitle, kTitleLength);
+    m.wholeFinetune = WrittenWithWholeFinetune(Text(file_, kTracker, kTrackerLength));
     m.version = file_.U16(kVersion);
-    if (m.version < 0x0102) return Fail(reason_, "unsupported XM version");
+    if (m.version < kOldestVersion) return Fail(reason_, "unsupported XM version");
     uint32_t headerSize = file_.U32(kHeaderSize);
     if (headerSize < kOrders - kHeaderSize) return Fail(reason_, "XM header size too small");
     if (!file_.Has(kHeaderSize, headerSize)) return Fail(reason_, "truncated XM header");
@@ -182,7 +118,7 @@ class Loader {
     if (m.restartPosition >= m.songLength) m.restartPosition = 0;
     m.initialSpeed = (speed >= 1 && speed <= 31) ? speed : 6;
     m.initialTempo = tempo == 0 ? 125 : std::clamp(tempo, 32, 255);
-    for (int i = 0; i < 256; ++i) m.orders[i] = header.U8(kOrders + i);
+    for (size_t i = 0; i < kOrderCount; ++i) m.orders[i] = header.U8(kOrders + i);
     cursor_ = kHeaderSize + static_cast<uint64_t>(headerSize);
     return true;
   }
@@ -191,7 +127,7 @@ class Loader {
     using namespace pattern_header;
     Module& m = *module_;
     m.patterns.resize(patternCount_);
-    const bool oldRows = m.version <= 0x0102;
+    const bool oldRows = m.version <= kOldestVersion;
     for (int p = 0; p < patternCount_; ++p) {
       if (!file_.Has(cursor_, 4)) return Fail(reason_, "truncated pattern header");
       uint32_t headerLength = file_.U32(cursor_ + kLength);
@@ -200,7 +136,7 @@ class Loader {
       ByteView header = file_.Sub(cursor_, headerLength);
       int rows = oldRows ? header.U8(kRows) + 1 : header.U16(kRows);
       uint32_t packedSize = header.U16(oldRows ? kPackedSizeOld : kPackedSize);
-      if (rows == 0 || rows > 256) rows = 64;
+      if (rows == 0 || rows > kMaxRows) rows = 64;
       uint64_t dataStart = cursor_ + headerLength;
       if (!file_.Has(dataStart, packedSize)) return Fail(reason_, "truncated pattern data");
       Pattern& pattern = m.patterns[p];
@@ -212,16 +148,17 @@ class Loader {
   }
 
   void Unpack(ByteView packed, Pattern* pattern) {
+    using namespace cell_packing;
     const int channels = module_->channels;
     pattern->cells.assign(static_cast<size_t>(pattern->rows) * channels, Cell());
     size_t at = 0;
     for (Cell& cell : pattern->cells) {
       if (at >= packed.size()) break;  // short data: the rest stays empty
       uint8_t first = packed.U8(at++);
-      uint8_t fields = (first & 0x80) ? first : 0x1F;
-      if (!(first & 0x80)) --at;  // unpacked cell: the first byte is the note
-      uint8_t bytes[5] = {};
-      for (int f = 0; f < 5; ++f)
+      uint8_t fields = (first & kPacked) ? first : kAllFields;
+      if (!(first & kPacked)) --at;  // unpacked cell: the first byte is the note
+      uint8_t bytes[kFieldCount] = {};
+      for (int f = 0; f < kFieldCount; ++f)
         if (fields & (1 << f)) bytes[f] = packed.U8(at++);
       cell.note = bytes[0] <= kNoteOff ? bytes[0] : 0;
       cell.instrument = bytes[1] <= kMaxInstruments ? bytes[1] : 0;
@@ -233,10 +170,11 @@ class Loader {
 
   static void ReadEnvelope(ByteView header, size_t points, size_t count, size_t sustain,
                            size_t type, Envelope* envelope) {
+    using namespace instrument_header;
     envelope->count = std::min<uint8_t>(header.U8(count), kMaxEnvelopePoints);
     for (int i = 0; i < kMaxEnvelopePoints; ++i) {
-      envelope->points[i].tick = header.U16(points + 4 * i);
-      envelope->points[i].value = std::min<uint16_t>(header.U16(points + 4 * i + 2), 64);
+      envelope->points[i].tick = header.U16(points + kPointBytes * i);
+      envelope->points[i].value = std::min<uint16_t>(header.U16(points + kPointBytes * i + 2), 64);
     }
     uint8_t last = envelope->count > 0 ? envelope->count - 1 : 0;
     envelope->sustain = std::min(header.U8(sustain), last);
@@ -263,7 +201,7 @@ class Loader {
       if (!file_.Has(cursor_, span)) return Fail(reason_, "truncated instrument header");
       ByteView header = file_.Sub(cursor_, size);
       Instrument& ins = m.instruments[i];
-      ins.name = Text(header, kName, 22);
+      ins.name = Text(header, kName, kNameLength);
       int sampleCount = header.U16(kSampleCount);
       cursor_ += span;
       if (sampleCount == 0) continue;
@@ -298,7 +236,7 @@ class Loader {
     uint32_t length = header.U32(kLength), loopStart = header.U32(kLoopStart),
              loopLength = header.U32(kLoopLength);
     uint8_t type = header.U8(kType);
-    sample->name = Text(header, kName, 22);
+    sample->name = Text(header, kName, kNameLength);
     sample->volume = std::min<uint8_t>(header.U8(kVolume), 64);
     sample->finetune = header.S8(kFinetune);
     sample->panning = header.U8(kPanning);
@@ -340,7 +278,8 @@ class Loader {
     Instrument& ins = module_->instruments[instrumentIndex];
     for (size_t s = 0; s < ins.samples.size(); ++s) {
       const PendingSample& p = pending_[instrumentIndex][s];
-      uint64_t bytes = p.adpcm ? 16 + (static_cast<uint64_t>(p.byteLength) + 1) / 2 : p.byteLength;
+      uint64_t bytes = p.adpcm ? sample_header::kAdpcmTableBytes + (static_cast<uint64_t>(p.byteLength) + 1) / 2
+                               : p.byteLength;
       if (!file_.Has(cursor_, bytes)) return Fail(reason_, "truncated sample data");
       DecodeSample(file_.Sub(cursor_, bytes), p, &ins.samples[s]);
       cursor_ += bytes;
@@ -388,7 +327,7 @@ class Loader {
       int8_t value = 0;
       if (pending.adpcm) {
         for (int32_t i = 0; i < frames; ++i) {
-          uint8_t packed = bytes.U8(16 + static_cast<size_t>(i) / 2);
+          uint8_t packed = bytes.U8(sample_header::kAdpcmTableBytes + static_cast<size_t>(i) / 2);
           uint8_t nibble = (i & 1) ? (packed >> 4) : (packed & 0x0F);
           value = static_cast<int8_t>(value + bytes.S8(nibble));
           sample->data8[kSampleGuard + i] = value;

@@ -23,7 +23,7 @@
 
 #include "player/bassmod.h"
 #include "player/xm_player.h"
-#include "tests/support/xm_file.h"
+#include "player/xm_writer.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/file_bytes.h"
-#include "tests/support/xm_file.h"
+#include "base/file_bytes.h"
+#include "player/xm_writer.h"
 #include "benches/xmbench/heap_meter.h"
 #ifdef XMBENCH_WITH_OUR_PLAYER
 #include "player/xm_player.h"
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
       modules.emplace_back("(built-in 16ch)", SyntheticSong());
     } else {
       std::vector<uint8_t> data;
-      if (!support::ReadFileBytes(arg, &data)) {
+      if (!files::ReadFileBytes(arg, &data)) {
         std::fprintf(stderr, "xmbench: cannot read %s\n", arg.c_str());
         return 2;
       }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "player/xm_player.h"
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   if (files.size() != 2) return Usage();
 
   std::vector<uint8_t> bytes;
-  if (!support::ReadFileBytes(files[0], &bytes)) {
+  if (!files::ReadFileBytes(files[0], &bytes)) {
     std::fprintf(stderr, "xmrender: cannot read %s\n", files[0]);
     return 1;
   }

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "player/xm_player.h"
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::vector<uint8_t>> modules(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
-    if (!support::ReadFileBytes(paths[i], &modules[i])) {
+    if (!files::ReadFileBytes(paths[i], &modules[i])) {
       std::fprintf(stderr, "xmspeed: cannot read %s\n", paths[i].c_str());
       return 2;
     }

@@ -8,7 +8,7 @@
 
 #include "font.h"
 #include "formats.h"
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ class Sheet {
 };
 
 bool Load(const std::string& path, artkit::Bytes* bytes) {
-  if (support::ReadFileBytes(path, bytes)) return true;
+  if (files::ReadFileBytes(path, bytes)) return true;
   std::fprintf(stderr, "contactsheet: cannot read %s\n", path.c_str());
   return false;
 }
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   sheet.Text(kGap, kGap, "Voltamire content: pictures and icons as stored, decoded back");
   for (size_t i = 0; i < tiles.size(); ++i)
     sheet.Place(tiles[i], at[i].first, at[i].second, haveWater ? &water : nullptr);
-  if (!support::WriteFileBytes(argv[2], artkit::EncodePng(sheet.picture()))) {
+  if (!files::WriteFileBytes(argv[2], artkit::EncodePng(sheet.picture()))) {
     std::fprintf(stderr, "contactsheet: cannot write %s\n", argv[2]);
     return 1;
   }

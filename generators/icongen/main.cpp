@@ -5,7 +5,7 @@
 
 #include "formats.h"
 #include "icons.h"
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -17,14 +17,14 @@ int main(int argc, char** argv) {
   for (const icongen::Icon& icon : icongen::DrawIcons()) {
     artkit::Bytes bytes = artkit::EncodeIco(icon.images);
     std::string path = dir + "/" + icon.file;
-    if (!support::WriteFileBytes(path, bytes)) {
+    if (!files::WriteFileBytes(path, bytes)) {
       std::fprintf(stderr, "icongen: cannot write %s\n", path.c_str());
       return 1;
     }
     std::printf("  %-16s %7zu bytes\n", icon.file.c_str(), bytes.size());
     script += icon.symbol + std::string(18 - icon.symbol.size(), ' ') + "ICON \"" + icon.file + "\"\n";
   }
-  if (!support::WriteFileBytes(dir + "/icons.rc", artkit::Bytes(script.begin(), script.end()))) {
+  if (!files::WriteFileBytes(dir + "/icons.rc", artkit::Bytes(script.begin(), script.end()))) {
     std::fprintf(stderr, "icongen: cannot write icons.rc\n");
     return 1;
   }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "generators/musicgen/xm_module.h"
+#include "generators/musicgen/checked_xm.h"
 
 namespace musicgen {
 

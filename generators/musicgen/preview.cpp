@@ -11,13 +11,15 @@
 #include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
+#include "player/xm_loader.h"
 #include "generators/musicgen/instruments.h"
-#include "generators/musicgen/xm_reader.h"
+#include "generators/musicgen/played_song.h"
 
 namespace {
 
@@ -120,26 +122,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<uint8_t> data;
-  if (!support::ReadFileBytes(argv[1], &data)) {
+  if (!files::ReadFileBytes(argv[1], &data)) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 1;
   }
 
-  musicgen::Module module;
-  musicgen::XmHeader header;
   std::string reason;
-  if (!musicgen::ReadXm(data.data(), data.size(), &module, &header, &reason)) {
+  std::unique_ptr<xm::Module> loaded = xm::LoadModule(data.data(), data.size(), &reason);
+  if (!loaded) {
     std::fprintf(stderr, "not a valid module: %s\n", reason.c_str());
     return 1;
   }
-  double songSeconds = 0;
-  std::vector<musicgen::Hit> hits = musicgen::ScheduleHits(module, &songSeconds, &reason);
-  double introSeconds = 0;
-  {
-    musicgen::Module intro = module;
-    intro.orders.resize(size_t(module.restart));
-    if (!intro.orders.empty()) musicgen::ScheduleHits(intro, &introSeconds, nullptr);
-  }
+  const xm::Module& module = *loaded;
+  const musicgen::PlayedSong played = musicgen::PlayOnce(module);
+  const std::vector<musicgen::Hit>& hits = played.hits;
+  const double songSeconds = played.seconds, introSeconds = played.restartSeconds;
 
   if (argc >= 4 && std::strcmp(argv[2], "--bounce") == 0) {
     double from = argc >= 5 ? std::atof(argv[4]) : introSeconds;
@@ -151,8 +148,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::printf("%zu bytes, %d patterns, %zu orders, restart %d, %zu instruments\n", data.size(),
-              int(module.patterns.size()), module.orders.size(), module.restart, module.instruments.size());
+  std::printf("%zu bytes, %d patterns, %d orders, restart %d, %zu instruments\n", data.size(),
+              int(module.patterns.size()), module.songLength, module.restartPosition, module.instruments.size());
   std::printf("song %.1f s (intro %.1f s, loop %.1f s)\n", songSeconds, introSeconds, songSeconds - introSeconds);
   for (int set = 0; set < 2; ++set) {
     const auto& instruments = set ? musicgen::KickSnareBeatSet() : musicgen::BusyBeatSet();

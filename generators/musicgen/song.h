@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "generators/musicgen/xm_module.h"
+#include "generators/musicgen/checked_xm.h"
 
 namespace musicgen {
 

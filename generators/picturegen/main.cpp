@@ -5,7 +5,7 @@
 
 #include "formats.h"
 #include "pictures.h"
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr int kJpegQuality = 92;
 
 bool Write(const std::string& dir, const std::string& name, const artkit::Bytes& bytes) {
   std::string path = dir + "/" + name;
-  if (!support::WriteFileBytes(path, bytes)) {
+  if (!files::WriteFileBytes(path, bytes)) {
     std::fprintf(stderr, "picturegen: cannot write %s\n", path.c_str());
     return false;
   }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 #include "tests/unit/player/xm_builder.h"
 
 using xm_test::NoteCell;
@@ -14,7 +14,7 @@ static bool written = true;
 
 static void Write(const std::string& path, const xm_test::XmBuilder& b) {
   const std::vector<uint8_t> bytes = b.Build();
-  if (bytes.empty() || !support::WriteFileBytes(path, bytes)) {
+  if (bytes.empty() || !files::WriteFileBytes(path, bytes)) {
     std::fprintf(stderr, "make_xm_corpus: cannot write %s\n", path.c_str());
     written = false;
   }

@@ -10,7 +10,7 @@
 
 #include "formats.h"
 #include "resources/resource.h"
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,7 +30,7 @@ Bytes StoredPicture(int id, const std::string& file) {
 #else
   (void)id;
   Bytes bytes;
-  support::ReadFileBytes(std::string(VOLTAMIRE_RESOURCES) + "/" + file, &bytes);
+  files::ReadFileBytes(std::string(VOLTAMIRE_RESOURCES) + "/" + file, &bytes);
   return bytes;
 #endif
 }
@@ -256,7 +256,7 @@ TEST(StoredIcons, HoldEverySizeTheDialogsAskForAs32BitImagesWithMasks) {
   for (const IconCase& c : kIcons) {
     SCOPED_TRACE(c.file);
     Bytes b;
-    ASSERT_TRUE(support::ReadFileBytes(std::string(VOLTAMIRE_RESOURCES) + "/" + c.file, &b));
+    ASSERT_TRUE(files::ReadFileBytes(std::string(VOLTAMIRE_RESOURCES) + "/" + c.file, &b));
     ASSERT_GE(b.size(), ico::kDirectory);
     EXPECT_EQ(U16(b, 2), 1u) << "not an icon";
     ASSERT_EQ(U16(b, ico::kCount), c.sizes.size());

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fuzz/picture_exercise.h"
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST(PictureCorpus, ReplaysWithoutCrashing) {
       if (!entry.is_regular_file()) continue;
       SCOPED_TRACE(entry.path().string());
       std::vector<uint8_t> bytes;
-      ASSERT_TRUE(support::ReadFileBytes(entry.path().string(), &bytes));
+      ASSERT_TRUE(files::ReadFileBytes(entry.path().string(), &bytes));
       ExercisePictureLoader(bytes.data(), bytes.size());
       ++replayed;
     }

@@ -1,18 +1,22 @@
-// The committed music module: its stored format, the instruments the chip
-// sprite follows, and the writer's byte layout on a hand-checked fixture.
+// The committed music module: its stored format as the player reads it, the
+// instruments the chip sprite follows as the player plays them, and the
+// writer's byte layout on a hand-checked fixture.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
+#include "player/xm_format.h"
+#include "player/xm_loader.h"
+#include "generators/musicgen/checked_xm.h"
 #include "generators/musicgen/instruments.h"
+#include "generators/musicgen/played_song.h"
 #include "generators/musicgen/song.h"
-#include "generators/musicgen/xm_module.h"
-#include "generators/musicgen/xm_reader.h"
 
 namespace {
 
@@ -21,50 +25,48 @@ using musicgen::Module;
 class CommittedModule : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!support::ReadFileBytes(VOLTAMIRE_MUSIC_XM, &bytes_)) bytes_.clear();
-    valid_ = musicgen::ReadXm(bytes_.data(), bytes_.size(), &module_, &header_, &reason_);
+    if (!files::ReadFileBytes(VOLTAMIRE_MUSIC_XM, &bytes_)) bytes_.clear();
+    module_ = xm::LoadModule(bytes_.data(), bytes_.size(), &reason_);
   }
+  static void TearDownTestSuite() { module_.reset(); }
   static std::vector<uint8_t> bytes_;
-  static Module module_;
-  static musicgen::XmHeader header_;
+  static std::unique_ptr<xm::Module> module_;
   static std::string reason_;
-  static bool valid_;
 };
 std::vector<uint8_t> CommittedModule::bytes_;
-Module CommittedModule::module_;
-musicgen::XmHeader CommittedModule::header_;
+std::unique_ptr<xm::Module> CommittedModule::module_;
 std::string CommittedModule::reason_;
-bool CommittedModule::valid_;
 
-// Every header field, every pattern and every instrument reads back within
-// the file's bounds (the reader checks each offset and size).
-TEST_F(CommittedModule, ParsesWithinBounds) {
+// The player's own loader takes the file (it checks every offset and size
+// against the data), and the file stays small.
+TEST_F(CommittedModule, LoadsInThePlayer) {
   ASSERT_FALSE(bytes_.empty()) << "cannot read " << VOLTAMIRE_MUSIC_XM;
-  EXPECT_TRUE(valid_) << reason_;
+  EXPECT_TRUE(module_) << reason_;
   EXPECT_LT(bytes_.size(), 150u * 1024u);
 }
 
 TEST_F(CommittedModule, HeaderFields) {
-  ASSERT_TRUE(valid_) << reason_;
+  ASSERT_TRUE(module_) << reason_;
+  const xm::Module& m = *module_;
   struct Field {
     const char* name;
     long actual, expected;
   } fields[] = {
-      {"version", header_.version, 0x0104},
-      {"channels", module_.channels, 16},
-      {"initial speed", module_.speed, 5},
-      {"initial tempo", module_.tempo, 157},
-      {"linear frequency table", header_.linearFrequencies, 1},
-      {"instrument 21 samples", long(module_.instruments.at(20).samples.size()), 0},
+      {"version", m.version, 0x0104},
+      {"channels", m.channels, 16},
+      {"initial speed", m.initialSpeed, 5},
+      {"initial tempo", m.initialTempo, 157},
+      {"linear frequency table", m.linearFrequencies, 1},
+      {"instrument 21 samples", long(m.instruments.at(20).samples.size()), 0},
   };
   for (const Field& f : fields) EXPECT_EQ(f.actual, f.expected) << f.name;
-  EXPECT_GT(module_.restart, 0) << "the intro must play once before the loop";
-  EXPECT_LT(size_t(module_.restart), module_.orders.size());
-  ASSERT_GE(module_.instruments.size(), 22u);
+  EXPECT_GT(m.restartPosition, 0) << "the intro must play once before the loop";
+  EXPECT_LT(m.restartPosition, m.songLength);
+  ASSERT_GE(m.instruments.size(), 22u);
   for (int number = 1; number <= 22; ++number) {
     if (number == musicgen::kSilent) continue;
-    const auto& samples = module_.instruments[number - 1].samples;
-    EXPECT_FALSE(samples.empty() || samples[0].frames.empty()) << "instrument " << number << " has no sound";
+    const auto& samples = m.instruments[number - 1].samples;
+    EXPECT_FALSE(samples.empty() || samples[0].length == 0) << "instrument " << number << " has no sound";
   }
 }
 
@@ -72,14 +74,13 @@ TEST_F(CommittedModule, HeaderFields) {
 // past, never more than half a bar without a hit (the sprite would lie still),
 // and never a hit on every row for long (it would hover at the top).
 TEST_F(CommittedModule, BeatSetsDriveTheSpriteThroughout) {
-  ASSERT_TRUE(valid_) << reason_;
-  double seconds = 0;
-  std::string reason;
-  std::vector<musicgen::Hit> hits = musicgen::ScheduleHits(module_, &seconds, &reason);
-  ASSERT_TRUE(reason.empty()) << reason;
+  ASSERT_TRUE(module_) << reason_;
+  const musicgen::PlayedSong played = musicgen::PlayOnce(*module_);
+  const std::vector<musicgen::Hit>& hits = played.hits;
+  const double seconds = played.seconds, row = played.firstRowSeconds;
   EXPECT_GE(seconds, 90.0);
   EXPECT_LE(seconds, 180.0);
-  const double bar = 16 * musicgen::RowSeconds(module_.speed, module_.tempo);
+  const double bar = 16 * row;
   const std::vector<int>* sets[] = {&musicgen::BusyBeatSet(), &musicgen::KickSnareBeatSet()};
   for (const std::vector<int>* set : sets) {
     std::vector<double> times;
@@ -88,7 +89,6 @@ TEST_F(CommittedModule, BeatSetsDriveTheSpriteThroughout) {
     ASSERT_FALSE(times.empty()) << "set of " << set->size() << " instruments is never played";
     double previous = bar, longestGap = 0;
     int run = 0, longestRun = 0;
-    double row = musicgen::RowSeconds(module_.speed, module_.tempo);
     for (size_t i = 0; i < times.size(); ++i) {
       if (times[i] >= bar) longestGap = std::max(longestGap, times[i] - previous), previous = std::max(previous, times[i]);
       if (i && times[i] - times[i - 1] > 1e-9) run = (times[i] - times[i - 1] < row * 1.5) ? run + 1 : 0;
@@ -100,17 +100,31 @@ TEST_F(CommittedModule, BeatSetsDriveTheSpriteThroughout) {
   }
 }
 
-// The generator's own samples come back unchanged through delta coding.
+// The frames the player holds of a sample, as the writer's model stores them
+// (an 8-bit frame as the high byte of a 16-bit one).
+std::vector<int16_t> PlayerFrames(const xm::Sample& s) {
+  std::vector<int16_t> frames(size_t(s.length));
+  for (size_t i = 0; i < frames.size(); ++i)
+    frames[i] = s.is16Bit ? s.data16[xm::kSampleGuard + i] : int16_t(s.data8[xm::kSampleGuard + i] * 256);
+  return frames;
+}
+
+// The generator's own samples reach the player unchanged through delta
+// coding, up to the loop end (what follows it is never heard).
 TEST_F(CommittedModule, SamplesMatchTheSynthesis) {
-  ASSERT_TRUE(valid_) << reason_;
+  ASSERT_TRUE(module_) << reason_;
   Module built;
   std::string reason;
   ASSERT_TRUE(musicgen::BuildSong(&built, &reason)) << reason;
-  ASSERT_EQ(built.instruments.size(), module_.instruments.size());
+  ASSERT_EQ(built.instruments.size(), module_->instruments.size());
   for (size_t i = 0; i < built.instruments.size(); ++i)
-    for (size_t s = 0; s < built.instruments[i].samples.size(); ++s)
-      EXPECT_EQ(built.instruments[i].samples[s].frames, module_.instruments[i].samples.at(s).frames)
-          << "instrument " << i + 1;
+    for (size_t s = 0; s < built.instruments[i].samples.size(); ++s) {
+      const musicgen::Sample& made = built.instruments[i].samples[s];
+      std::vector<int16_t> expected;
+      for (int16_t frame : made.frames) expected.push_back(made.sixteenBit ? frame : int16_t((frame >> 8) * 256));
+      if (made.loop != musicgen::Loop::kNone) expected.resize(made.loopStart + made.loopLength);
+      EXPECT_EQ(PlayerFrames(module_->instruments[i].samples.at(s)), expected) << "instrument " << i + 1;
+    }
 }
 
 // A tiny module whose every byte is worked out by hand: packed cells,
@@ -139,38 +153,44 @@ TEST(XmWriter, FixtureBytes) {
   sixteen.samples.push_back(s16);
   m.instruments = {eight, empty, sixteen};
   std::string reason;
-  std::vector<uint8_t> xm = musicgen::WriteCheckedXm(m, &reason);
-  ASSERT_FALSE(xm.empty()) << reason;
+  std::vector<uint8_t> file = musicgen::WriteCheckedXm(m, &reason);
+  ASSERT_FALSE(file.empty()) << reason;
 
-  const size_t header = 60 + 276, pattern = header, packed = pattern + 9;
+  using namespace xm::file_header;
+  const size_t pattern = kHeaderSize + kWrittenHeaderSize, packed = pattern + xm::pattern_header::kSize;
   const std::vector<uint8_t> cells = {0x80 | 0x0F, 49, 1, 0x30, 0xD,  // cell 0
                                       0x80,                           // cell 1: empty
                                       0x80,                           // cell 2: empty
                                       0x80 | 0x19, 97, 0xE, 0xD2};    // cell 3
-  ASSERT_GE(xm.size(), packed + cells.size());
-  EXPECT_EQ(xm[pattern + 5], 2) << "rows";
-  EXPECT_EQ(xm[pattern + 7], cells.size()) << "packed size";
-  EXPECT_EQ(std::vector<uint8_t>(xm.begin() + packed, xm.begin() + packed + cells.size()), cells);
+  ASSERT_GE(file.size(), packed + cells.size());
+  EXPECT_EQ(file[pattern + xm::pattern_header::kRows], 2) << "rows";
+  EXPECT_EQ(file[pattern + xm::pattern_header::kPackedSize], cells.size()) << "packed size";
+  EXPECT_EQ(std::vector<uint8_t>(file.begin() + packed, file.begin() + packed + cells.size()), cells);
 
-  const size_t inst1 = packed + cells.size(), data1 = inst1 + 263 + 40;
-  const size_t inst2 = data1 + 4, inst3 = inst2 + 263, data3 = inst3 + 263 + 40;
-  EXPECT_EQ(std::vector<uint8_t>(xm.begin() + data1, xm.begin() + data1 + 4),
+  const size_t instrument = xm::instrument_header::kWrittenSize, sample = xm::sample_header::kSize;
+  const size_t inst1 = packed + cells.size(), data1 = inst1 + instrument + sample;
+  const size_t inst2 = data1 + 4, inst3 = inst2 + instrument, data3 = inst3 + instrument + sample;
+  EXPECT_EQ(std::vector<uint8_t>(file.begin() + data1, file.begin() + data1 + 4),
             (std::vector<uint8_t>{0, 10, 0xFB, 0xF8}));
-  EXPECT_EQ(xm[inst2 + 27] | xm[inst2 + 28] << 8, 0) << "sample-less instrument";
-  EXPECT_EQ(std::vector<uint8_t>(xm.begin() + data3, xm.end()),
+  EXPECT_EQ(file[inst2 + xm::instrument_header::kSampleCount], 0) << "sample-less instrument";
+  EXPECT_EQ(std::vector<uint8_t>(file.begin() + data3, file.end()),
             (std::vector<uint8_t>{0xE8, 0x03, 0x30, 0xF8}));  // +1000, then -2000
-  EXPECT_EQ(xm[66] | xm[67] << 8, 1) << "restart position";
+  EXPECT_EQ(file[kRestart] | file[kRestart + 1] << 8, 1) << "restart position";
 
-  Module back;
-  musicgen::XmHeader h;
-  ASSERT_TRUE(musicgen::ReadXm(xm.data(), xm.size(), &back, &h, &reason)) << reason;
-  EXPECT_EQ(back.patterns[0], p);
-  EXPECT_EQ(back.instruments[2].samples[0].frames, s16.frames);
+  // The player reads back what was written.
+  std::unique_ptr<xm::Module> back = xm::LoadModule(file.data(), file.size(), &reason);
+  ASSERT_TRUE(back) << reason;
+  ASSERT_EQ(back->patterns.at(0).cells.size(), p.cells.size());
+  for (size_t i = 0; i < p.cells.size(); ++i) {
+    const xm::Cell& c = back->patterns[0].cells[i];
+    EXPECT_EQ(musicgen::Cell({c.note, c.instrument, c.volume, c.effect, c.param}), p.cells[i]) << "cell " << i;
+  }
+  EXPECT_EQ(PlayerFrames(back->instruments.at(2).samples.at(0)), s16.frames);
 }
 
-// The checker above is only as good as the reader's bounds checks: damaged
-// copies of the fixture must be refused, whatever the damage.
-TEST(XmReader, RefusesDamagedFiles) {
+// Damaged copies of a small song: the player refuses what would make it read
+// past the data, and repairs the rest so that it plays safely.
+TEST(XmLoader, RefusesOrRepairsDamagedSongs) {
   Module m;
   m.orders = {0};
   musicgen::Pattern p;
@@ -186,35 +206,48 @@ TEST(XmReader, RefusesDamagedFiles) {
   std::string reason;
   const std::vector<uint8_t> good = musicgen::WriteCheckedXm(m, &reason);
   ASSERT_FALSE(good.empty()) << reason;
-  const size_t pattern = 336, packedSize = good[pattern + 7] | good[pattern + 8] << 8;
-  const size_t instrument = pattern + 9 + packedSize, sample = instrument + 263;
+  using namespace xm::sample_header;
+  const size_t pattern = xm::file_header::kHeaderSize + xm::file_header::kWrittenHeaderSize;
+  const size_t packedSize = good[pattern + xm::pattern_header::kPackedSize];
+  const size_t firstCell = pattern + xm::pattern_header::kSize + 1;  // after its flag byte
+  const size_t sample = pattern + xm::pattern_header::kSize + packedSize + xm::instrument_header::kWrittenSize;
+  enum Outcome { kRefused, kNoteDropped, kLoopCut, kPlays };
   struct Damage {
     const char* what;
     size_t offset;  // SIZE_MAX: truncate by one byte instead
     uint8_t value;
+    Outcome outcome;
   } cases[] = {
-      {"truncated sample data", SIZE_MAX, 0},
-      {"packed size past the end", pattern + 8, 0xF0},
-      {"order names a missing pattern", 80, 3},
-      {"sample length past the end", sample + 1, 0x10},
-      {"loop past the sample", sample + 8, 9},
-      {"note above key-off", pattern + 10, 98},
-      {"cell names a missing instrument", pattern + 11, 2},
-      {"sample not delta coded", sample + 17, 0xAD},
+      {"truncated sample data", SIZE_MAX, 0, kRefused},
+      {"packed size past the end", pattern + xm::pattern_header::kPackedSize + 1, 0xF0, kRefused},
+      {"sample length past the end", sample + kLength + 1, 0x10, kRefused},
+      {"ADPCM packing without its table", sample + kPacking, kPackingAdpcm, kRefused},
+      {"note above key-off", firstCell, 98, kNoteDropped},
+      {"loop past the sample", sample + kLoopLength, 9, kLoopCut},
+      {"order names a missing pattern", xm::file_header::kOrders, 3, kPlays},
+      {"cell names a missing instrument", firstCell + 1, 2, kPlays},
   };
   for (const Damage& d : cases) {
+    SCOPED_TRACE(d.what);
     std::vector<uint8_t> bad = good;
     if (d.offset == SIZE_MAX) bad.pop_back();
     else bad[d.offset] = d.value;
-    if (std::string(d.what) == "loop past the sample") bad[sample + 14] = 1;  // forward loop
-    Module out;
-    musicgen::XmHeader h;
-    std::string why;
-    EXPECT_FALSE(musicgen::ReadXm(bad.data(), bad.size(), &out, &h, &why)) << d.what;
+    if (d.outcome == kLoopCut) bad[sample + kType] = 1;  // forward loop
+    std::unique_ptr<xm::Module> out = xm::LoadModule(bad.data(), bad.size(), &reason);
+    if (d.outcome == kRefused) {
+      EXPECT_FALSE(out);
+      continue;
+    }
+    ASSERT_TRUE(out) << reason;
+    if (d.outcome == kNoteDropped) {
+      EXPECT_EQ(out->patterns[0].cells[0].note, 0);
+    }
+    if (d.outcome == kLoopCut) {
+      EXPECT_EQ(out->instruments[0].samples[0].loopEnd(), 4);
+    }
+    EXPECT_GT(musicgen::PlayOnce(*out).seconds, 0.0);
   }
-  Module out;
-  musicgen::XmHeader h;
-  EXPECT_TRUE(musicgen::ReadXm(good.data(), good.size(), &out, &h, &reason)) << reason;
+  EXPECT_TRUE(xm::LoadModule(good.data(), good.size(), &reason)) << reason;
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 namespace {
 
 std::vector<char> Committed() {
   std::string bytes;
-  support::ReadFileBytes(VOLTAMIRE_MUSIC_XM, &bytes);
+  files::ReadFileBytes(VOLTAMIRE_MUSIC_XM, &bytes);
   return std::vector<char>(bytes.begin(), bytes.end());
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/xm_file.h"
+#include "player/xm_writer.h"
 
 namespace {
 

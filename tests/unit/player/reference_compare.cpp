@@ -1,6 +1,6 @@
 #include "tests/unit/player/reference_compare.h"
 
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 #include <libopenmpt/libopenmpt.h>
 
@@ -84,7 +84,7 @@ double DominantFrequency(const Rendered& r, size_t start, size_t n, int channel)
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (!support::ReadFileBytes(path, &bytes)) bytes.clear();
+  if (!files::ReadFileBytes(path, &bytes)) bytes.clear();
   return bytes;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 // Small XM files for the player's tests: the shared model and writer
-// (tests/support/xm_file.h) with one sample per instrument, patterns filled
+// (player/xm_writer.h) with one sample per instrument, patterns filled
 // cell by cell, and the defaults these tests start from.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tests/support/xm_file.h"
+#include "player/xm_writer.h"
 
 namespace xm_test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "player/xm_player.h"
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(XmFuzzReplay, CorpusAndCrashesLoadOrFailCleanly) {
   int loaded = 0;
   for (const std::string& path : inputs) {
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(support::ReadFileBytes(path, &bytes)) << path;
+    ASSERT_TRUE(files::ReadFileBytes(path, &bytes)) << path;
     std::string reason;
     auto player = xm::Player::Load(bytes.data(), bytes.size(), &reason);
     if (!player) {

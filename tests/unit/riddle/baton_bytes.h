@@ -11,7 +11,7 @@
 
 #include "riddle/baton_file.h"
 #include "riddle/key_stream.h"
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 namespace batontest {
 
@@ -70,12 +70,12 @@ inline SYSTEMTIME MakeTime(WORD year, WORD month, WORD day, WORD hour, WORD minu
 
 inline std::string ReadAll(const std::string& path) {
   std::string bytes;
-  support::ReadFileBytes(path, &bytes);
+  files::ReadFileBytes(path, &bytes);
   return bytes;
 }
 
 inline void WriteAll(const std::string& path, const std::string& bytes) {
-  support::WriteFileBytes(path, bytes);
+  files::WriteFileBytes(path, bytes);
 }
 
 // A fresh folder under the system's temporary folder, removed with its content.

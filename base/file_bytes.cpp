@@ -1,8 +1,8 @@
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 #include <cstdio>
 
-namespace support {
+namespace files {
 namespace {
 
 template <typename Bytes>
@@ -39,4 +39,4 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
   return Write(path, bytes.data(), bytes.size());
 }
 
-}  // namespace support
+}  // namespace files

@@ -1,7 +1,9 @@
 #pragma once
-// The Extended Module (XM) as a file: the model and its one writer, shared by
-// the music generator, the player's tests and benchmarks and the fuzzing
-// corpus builder. The player reads modules with its own bounds-checked loader.
+// The Extended Module (XM) as a file: a model of what a file holds and its
+// one writer, shared by the music generator, the player's tests and
+// benchmarks and the fuzzing corpus builder; never linked into the program.
+// The layout is xm_format.h's; the player reads modules back with its own
+// bounds-checked loader (xm_loader.h).
 //
 // Writes versions 0x0104 (patterns, then each instrument with its samples)
 // and 0x0102/0x0103 (every instrument header, then the patterns, then the
@@ -12,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "player/xm_module.h"
+
 namespace xmfile {
 
-constexpr uint8_t kNoteOff = 97;  // the key-off "note"
+using xm::kNoteOff;  // the key-off "note"
 
 struct Cell {
   uint8_t note = 0;        // 1..96, kNoteOff, 0 = none

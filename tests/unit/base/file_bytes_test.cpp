@@ -1,6 +1,6 @@
 // Whole-file reads and writes: every byte value comes back as written (no
 // text-mode translation of CR LF or 0x1A on Windows), and failures say so.
-#include "tests/support/file_bytes.h"
+#include "base/file_bytes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,8 +11,8 @@
 
 namespace {
 
-using support::ReadFileBytes;
-using support::WriteFileBytes;
+using files::ReadFileBytes;
+using files::WriteFileBytes;
 using Bytes = std::vector<uint8_t>;
 
 class FileBytes : public testing::Test {

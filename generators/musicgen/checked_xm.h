@@ -1,15 +1,15 @@
 #pragma once
-// The generator's view of the Extended Module: the shared model and writer
-// (tests/support/xm_file.h), the effect codes the score uses, and a writer
-// that first checks the song makes sense (every order and cell names what
-// exists, loops lie inside their samples).
+// The generator's XM: the names of the writer's model (player/xm_writer.h),
+// the effect codes the score uses, and a writer that first checks the song
+// makes sense (every order and cell names what exists, loops lie inside
+// their samples).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "player/xm_module.h"
-#include "tests/support/xm_file.h"
+#include "player/xm_writer.h"
 
 namespace musicgen {
 

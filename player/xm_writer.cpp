@@ -1,16 +1,19 @@
-#include "tests/support/xm_file.h"
+#include "player/xm_writer.h"
 
 #include <algorithm>
 
 #include "base/little_endian.h"
+#include "player/xm_format.h"
 
 namespace xmfile {
 namespace {
 
-constexpr uint32_t kHeaderSize = 276;            // counted from its own field
-constexpr uint32_t kInstrumentHeaderSize = 263;  // with the sample-less tail too
-constexpr uint32_t kSampleHeaderSize = 40;
-constexpr size_t kMaxEnvelopePoints = 12;
+using namespace xm::cell_packing;
+namespace file_header = xm::file_header;
+namespace instrument_header = xm::instrument_header;
+namespace pattern_header = xm::pattern_header;
+namespace sample_header = xm::sample_header;
+constexpr size_t kMaxEnvelopePoints = xm::kMaxEnvelopePoints;
 
 class ByteWriter {
  public:
@@ -29,13 +32,13 @@ class ByteWriter {
 // FT2 packing: a cell with every field present is stored whole, anything
 // else behind a flag byte naming the fields that follow.
 void PackCell(const Cell& c, std::vector<uint8_t>* out) {
-  uint8_t flags = 0x80;
-  if (c.note) flags |= 0x01;
-  if (c.instrument) flags |= 0x02;
-  if (c.volume) flags |= 0x04;
-  if (c.effect) flags |= 0x08;
-  if (c.param) flags |= 0x10;
-  if (flags == 0x9F) {
+  uint8_t flags = kPacked;
+  if (c.note) flags |= kNote;
+  if (c.instrument) flags |= kInstrument;
+  if (c.volume) flags |= kVolume;
+  if (c.effect) flags |= kEffect;
+  if (c.param) flags |= kParam;
+  if (flags == (kPacked | kAllFields)) {
     out->insert(out->end(), {c.note, c.instrument, c.volume, c.effect, c.param});
     return;
   }
@@ -50,7 +53,7 @@ void PackCell(const Cell& c, std::vector<uint8_t>* out) {
 bool WritePatterns(const Module& m, ByteWriter* w, std::string* reason) {
   const size_t channels = size_t(m.channels);
   for (const Pattern& p : m.patterns) {
-    if (p.rows < 1 || p.rows > 256 || p.cells.size() > size_t(p.rows) * channels) {
+    if (p.rows < 1 || p.rows > pattern_header::kMaxRows || p.cells.size() > size_t(p.rows) * channels) {
       *reason = "pattern size does not match its rows and channels";
       return false;
     }
@@ -58,16 +61,16 @@ bool WritePatterns(const Module& m, ByteWriter* w, std::string* reason) {
     for (size_t i = 0; i < size_t(p.rows) * channels; ++i) {
       PackCell(i < p.cells.size() ? p.cells[i] : Cell{}, &packed);
     }
-    if (packed.size() > 0xFFFF) {
+    if (packed.size() > pattern_header::kMaxPackedSize) {
       *reason = "packed pattern exceeds 64 KB";
       return false;
     }
-    if (m.version <= 0x0102) {
-      w->U32(8);
+    if (m.version <= xm::kOldestVersion) {
+      w->U32(pattern_header::kSizeOld);
       w->U8(0);
       w->U8(uint8_t(p.rows - 1));
     } else {
-      w->U32(9);
+      w->U32(pattern_header::kSize);
       w->U8(0);
       w->U16(uint16_t(p.rows));
     }
@@ -85,8 +88,9 @@ void WriteEnvelopePoints(const Envelope& e, ByteWriter* w) {
 }
 
 uint8_t EnvelopeFlags(const Envelope& e) {
+  using namespace instrument_header;
   if (e.points.empty()) return 0;
-  return uint8_t(1 | (e.sustain >= 0 ? 2 : 0) | (e.loopStart >= 0 ? 4 : 0));
+  return uint8_t(kEnvelopeOn | (e.sustain >= 0 ? kEnvelopeSustain : 0) | (e.loopStart >= 0 ? kEnvelopeLoop : 0));
 }
 
 uint8_t PointIndex(int index) { return uint8_t(index < 0 ? 0 : index); }
@@ -97,7 +101,7 @@ bool Stereo(const Sample& s) { return !s.right.empty() && !s.adpcm; }
 uint32_t FrameBytes(const Sample& s) { return (s.sixteenBit ? 2 : 1) * (Stereo(s) ? 2 : 1); }
 
 bool WriteInstrumentHeader(const Instrument& in, ByteWriter* w, std::string* reason) {
-  if (in.samples.size() > 16) {
+  if (in.samples.size() > size_t(instrument_header::kMaxSamples)) {
     *reason = "more than 16 samples in an instrument";
     return false;
   }
@@ -105,12 +109,13 @@ bool WriteInstrumentHeader(const Instrument& in, ByteWriter* w, std::string* rea
     *reason = "envelope has more than 12 points";
     return false;
   }
-  w->U32(kInstrumentHeaderSize);
-  w->Text(in.name, 22);
+  // Field by field, in the order of xm_format.h's instrument_header.
+  w->U32(instrument_header::kWrittenSize);
+  w->Text(in.name, instrument_header::kNameLength);
   w->U8(0);
   w->U16(uint16_t(in.samples.size()));
-  w->U32(kSampleHeaderSize);
-  w->Zeros(96);  // every note plays sample 0
+  w->U32(sample_header::kSize);
+  w->Zeros(xm::kNoteCount);  // every note plays sample 0
   WriteEnvelopePoints(in.volume, w);
   WriteEnvelopePoints(in.panning, w);
   w->U8(uint8_t(in.volume.points.size()));
@@ -127,7 +132,7 @@ bool WriteInstrumentHeader(const Instrument& in, ByteWriter* w, std::string* rea
   w->U8(in.vibratoDepth);
   w->U8(in.vibratoRate);
   w->U16(in.fadeout);
-  w->Zeros(22);
+  w->Zeros(instrument_header::kWrittenSize - instrument_header::kReserved);
 
   for (const Sample& s : in.samples) {
     const uint32_t width = FrameBytes(s);
@@ -137,11 +142,12 @@ bool WriteInstrumentHeader(const Instrument& in, ByteWriter* w, std::string* rea
     w->U32(loops ? s.loopLength * width : 0);
     w->U8(s.volume);
     w->U8(uint8_t(s.finetune));
-    w->U8(uint8_t(uint8_t(s.loop) | (s.sixteenBit ? 0x10 : 0) | (Stereo(s) ? 0x20 : 0)));
+    w->U8(uint8_t(uint8_t(s.loop) | (s.sixteenBit ? sample_header::kType16Bit : 0) |
+                  (Stereo(s) ? sample_header::kTypeStereo : 0)));
     w->U8(s.panning);
     w->U8(uint8_t(s.relativeNote));
-    w->U8(s.adpcm ? 0xAD : 0);
-    w->Text(s.name, 22);
+    w->U8(s.adpcm ? sample_header::kPackingAdpcm : sample_header::kPackingDelta);
+    w->Text(s.name, sample_header::kNameLength);
   }
   return true;
 }
@@ -173,7 +179,7 @@ void WriteAdpcm(const std::vector<int16_t>& frames, ByteWriter* w) {
     if (at == table.size()) table.push_back(delta);
     indexes.push_back(uint8_t(at & 0x0F));  // more than 16 deltas cannot be stored
   }
-  table.resize(16, 0);
+  table.resize(sample_header::kAdpcmTableBytes, 0);
   for (int8_t t : table) w->U8(uint8_t(t));
   for (size_t i = 0; i < indexes.size(); i += 2) {
     w->U8(uint8_t(indexes[i] | (i + 1 < indexes.size() ? indexes[i + 1] << 4 : 0)));
@@ -206,29 +212,32 @@ void Pattern::Set(int row, int channel, int channels, const Cell& cell) {
 std::vector<uint8_t> WriteXm(const Module& m, std::string* reason) {
   std::string ignored;
   if (!reason) reason = &ignored;
-  if (m.orders.size() > 256) return Fail(reason, "order list holds more than 256 entries");
-  if (m.channels < 1 || m.channels > 64) return Fail(reason, "channel count must be 1..64");
-  if (m.patterns.size() > 256 || m.instruments.size() > 128) return Fail(reason, "too many patterns or instruments");
-  if (m.version < 0x0102 || m.version > 0x0104) return Fail(reason, "versions 0x0102..0x0104 only");
+  if (m.orders.size() > file_header::kOrderCount) return Fail(reason, "order list holds more than 256 entries");
+  if (m.channels < 1 || m.channels > xm::kMaxChannels) return Fail(reason, "channel count must be 1..64");
+  if (m.patterns.size() > 256 || m.instruments.size() > size_t(xm::kMaxInstruments))
+    return Fail(reason, "too many patterns or instruments");
+  if (m.version < xm::kOldestVersion || m.version > xm::kNewestVersion)
+    return Fail(reason, "versions 0x0102..0x0104 only");
 
+  // Field by field, in the order of xm_format.h's file_header.
   ByteWriter w;
-  w.Text("Extended Module: ", 17);
-  w.Text(m.name, 20);
-  w.U8(0x1A);
-  w.Text(m.tracker, 20, ' ');
+  w.Text(xm::kSignature, xm::kSignatureLength);
+  w.Text(m.name, file_header::kTitleLength);
+  w.U8(file_header::kEndOfTextMark);
+  w.Text(m.tracker, file_header::kTrackerLength, ' ');
   w.U16(m.version);
-  w.U32(kHeaderSize);
+  w.U32(file_header::kWrittenHeaderSize);
   w.U16(uint16_t(m.orders.size()));
   w.U16(uint16_t(m.restart));
   w.U16(uint16_t(m.channels));
   w.U16(uint16_t(m.patterns.size()));
   w.U16(uint16_t(m.instruments.size()));
-  w.U16(m.linearFrequencies ? 1 : 0);
+  w.U16(m.linearFrequencies ? file_header::kFlagLinear : 0);
   w.U16(uint16_t(m.speed));
   w.U16(uint16_t(m.tempo));
-  for (size_t i = 0; i < 256; ++i) w.U8(i < m.orders.size() ? m.orders[i] : 0);
+  for (size_t i = 0; i < file_header::kOrderCount; ++i) w.U8(i < m.orders.size() ? m.orders[i] : 0);
 
-  if (m.version >= 0x0104) {
+  if (m.version >= xm::kNewestVersion) {
     if (!WritePatterns(m, &w, reason)) return {};
     for (const Instrument& in : m.instruments) {
       if (!WriteInstrumentHeader(in, &w, reason)) return {};

@@ -1,10 +1,11 @@
 #pragma once
-// Whole files as bytes, for tools, tests and benchmarks.
+// Whole files as bytes, for tools, tests and benchmarks (never linked into
+// the program, which reads its content from its resources).
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace support {
+namespace files {
 
 // Replaces `out` with the bytes of the file at `path`; false if it cannot be
 // opened or read to its end.
@@ -15,4 +16,4 @@ bool ReadFileBytes(const std::string& path, std::string* out);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 
-}  // namespace support
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "generators/musicgen/xm_module.h"
+#include "generators/musicgen/checked_xm.h"
 
 namespace musicgen {
 namespace {
