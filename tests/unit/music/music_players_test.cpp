@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/file_bytes.h"
+#include "player/xm_format.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ TEST(MusicPlayers, OpenMptLoadsAndLoops) {
   mod.set_position_order_row(last, mod.get_pattern_num_rows(mod.get_order_pattern(last)) - 1);
   std::vector<float> buffer(2 * 4410);
   mod.read_interleaved_stereo(44100, 4410, buffer.data());  // 0.1 s, more than a row
-  const int restart = uint8_t(data[66]) | uint8_t(data[67]) << 8;  // XM header field
+  const size_t field = xm::file_header::kRestart;
+  const int restart = uint8_t(data[field]) | uint8_t(data[field + 1]) << 8;
   EXPECT_EQ(mod.get_current_order(), restart);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "player/xm_format.h"
 #include "player/xm_loader.h"
 #include "tests/unit/player/xm_builder.h"
 
@@ -115,8 +116,9 @@ TEST(XmLoader, TellsWhichTrackerKeptTheWholeFinetune) {
   };
   for (const auto& row : rows) {
     std::vector<uint8_t> bytes = TwoInstrumentSong().Build();
-    for (size_t i = 0; i < 20; ++i)  // 20 bytes from offset 38, padded with blanks
-      bytes[38 + i] = static_cast<uint8_t>(i < std::strlen(row.tracker) ? row.tracker[i] : ' ');
+    using namespace xm::file_header;
+    for (size_t i = 0; i < kTrackerLength; ++i)  // padded with blanks
+      bytes[kTracker + i] = static_cast<uint8_t>(i < std::strlen(row.tracker) ? row.tracker[i] : ' ');
     std::string reason;
     auto m = xm::LoadModule(bytes.data(), bytes.size(), &reason);
     ASSERT_TRUE(m) << row.tracker << ": " << reason;
@@ -174,17 +176,18 @@ TEST(XmLoader, RejectsImpossibleHeaders) {
     size_t offset;
     std::vector<uint8_t> bytes;
   };
+  using namespace xm::file_header;
   const Case cases[] = {
-      {"signature", 0, {'X'}},
-      {"version 0x0101", 58, {0x01, 0x01}},
-      {"header size 0", 60, {0, 0, 0, 0}},
-      {"header size past the end", 60, {0xFF, 0xFF, 0xFF, 0x7F}},
-      {"no channels", 68, {0, 0}},
-      {"65 channels", 68, {65, 0}},
-      {"257 patterns", 70, {0x01, 0x01}},
-      {"129 instruments", 72, {129, 0}},
-      {"empty order list", 64, {0, 0}},
-      {"pattern header length past the end", 336, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"signature", kId, {'X'}},
+      {"version 0x0101", kVersion, {0x01, 0x01}},
+      {"header size 0", kHeaderSize, {0, 0, 0, 0}},
+      {"header size past the end", kHeaderSize, {0xFF, 0xFF, 0xFF, 0x7F}},
+      {"no channels", kChannels, {0, 0}},
+      {"65 channels", kChannels, {65, 0}},
+      {"257 patterns", kPatterns, {0x01, 0x01}},
+      {"129 instruments", kInstruments, {129, 0}},
+      {"empty order list", kSongLength, {0, 0}},
+      {"pattern header length past the end", kHeaderSize + kWrittenHeaderSize, {0xFF, 0xFF, 0xFF, 0xFF}},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = TwoInstrumentSong().Build();
@@ -201,9 +204,8 @@ TEST(XmLoader, RejectsSampleLengthsPastTheFile) {
   XmBuilder b = TwoInstrumentSong();
   b.instruments.resize(1);
   std::vector<uint8_t> bytes = b.Build();
-  // Sample length field of the only sample: after the header, both patterns
-  // and the 263-byte instrument header.
-  size_t at = bytes.size() - 5 - 40;
+  // Sample length field of the only sample, whose 5 bytes of data end the file.
+  size_t at = bytes.size() - 5 - xm::sample_header::kSize + xm::sample_header::kLength;
   for (uint32_t length : {6u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
     std::vector<uint8_t> copy = bytes;
     for (int i = 0; i < 4; ++i) copy[at + i] = static_cast<uint8_t>(length >> (8 * i));
