@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include <stb/stb_dxt.h>
-
 #include "base/little_endian.h"
 #include "intro/dds_layout.h"
 
 namespace {
 
 using namespace dds_layout;
-
-int BlocksAcross(int pixels) { return std::max(1, (pixels + 3) / 4); }
 
 // The colour half of a block: two RGB565 end points and 2-bit indices, one byte per row.
 void FlipColourRows(uint8_t* block) { std::reverse(block + 4, block + 8); }
@@ -56,12 +52,12 @@ Rgba Mix(Rgba a, Rgba b, int weightA, int weightB) {
 // Colours of the 16 texels of a colour block, row-major. DXT3 and DXT5 always
 // use four colours; DXT1 uses three plus transparent black when c0 <= c1.
 void DecodeColourBlock(const uint8_t* block, bool alwaysFourColours, Rgba out[16]) {
-  const uint16_t c0 = le::Read16(block);
-  const uint16_t c1 = le::Read16(block + 2);
+  const uint16_t c0 = le::Read16(block + kColour0At);
+  const uint16_t c1 = le::Read16(block + kColour1At);
   Rgba palette[4];
   palette[0] = Expand565(c0);
   palette[1] = Expand565(c1);
-  if (alwaysFourColours || c0 > c1) {
+  if (alwaysFourColours || Dxt1FourColourBlock(block)) {
     palette[2] = Mix(palette[0], palette[1], 2, 1);
     palette[3] = Mix(palette[0], palette[1], 1, 2);
   } else {
@@ -69,7 +65,7 @@ void DecodeColourBlock(const uint8_t* block, bool alwaysFourColours, Rgba out[16
     palette[3] = {0, 0, 0, 0};
   }
   for (int texel = 0; texel < 16; ++texel) {
-    const int index = (block[4 + texel / 4] >> (2 * (texel % 4))) & 3;
+    const int index = (block[kIndexesAt + texel / 4] >> (2 * (texel % 4))) & 3;
     out[texel] = palette[index];
   }
 }
@@ -100,15 +96,29 @@ void DecodeInterpolatedAlpha(const uint8_t* block, Rgba texels[16]) {
 
 }  // namespace
 
+bool Dxt1FourColourBlock(const uint8_t* block) {
+  return le::Read16(block + kColour0At) > le::Read16(block + kColour1At);
+}
+
+bool Dxt1BlockUsesTransparency(const uint8_t* block) {
+  if (Dxt1FourColourBlock(block)) return false;
+  const uint32_t indexes = le::Read32(block + kIndexesAt);
+  for (int texel = 0; texel < 16; ++texel)
+    if (((indexes >> (2 * texel)) & 3) == kTransparentIndex) return true;
+  return false;
+}
+
+int DxtBlocksAcross(int pixels) { return std::max(1, (pixels + 3) / 4); }
+
 int DxtBlockBytes(DxtFormat format) { return format == DxtFormat::kDxt1 ? 8 : 16; }
 
 size_t DxtLevelBytes(DxtFormat format, int width, int height) {
-  return static_cast<size_t>(BlocksAcross(width)) * static_cast<size_t>(BlocksAcross(height)) *
+  return static_cast<size_t>(DxtBlocksAcross(width)) * static_cast<size_t>(DxtBlocksAcross(height)) *
          static_cast<size_t>(DxtBlockBytes(format));
 }
 
 bool LooksLikeDds(const uint8_t* bytes, size_t size) {
-  return bytes != nullptr && size >= kSignatureBytes && std::memcmp(bytes, "DDS ", 4) == 0;
+  return bytes != nullptr && size >= kSignatureBytes && std::memcmp(bytes, kSignature, kSignatureBytes) == 0;
 }
 
 bool ParseDds(const uint8_t* bytes, size_t size, DxtPicture* picture, std::string* reason) {
@@ -161,8 +171,8 @@ bool ParseDds(const uint8_t* bytes, size_t size, DxtPicture* picture, std::strin
 bool FlipDxtRows(DxtPicture* picture) {
   if (picture->height % 4 != 0 && picture->height != 1) return false;
   const int blockBytes = DxtBlockBytes(picture->format);
-  const size_t rowBytes = static_cast<size_t>(BlocksAcross(picture->width)) * blockBytes;
-  const int rows = BlocksAcross(picture->height);
+  const size_t rowBytes = static_cast<size_t>(DxtBlocksAcross(picture->width)) * blockBytes;
+  const int rows = DxtBlocksAcross(picture->height);
   std::vector<uint8_t> flipped(picture->blocks.size());
   for (int row = 0; row < rows; ++row) {
     std::memcpy(&flipped[(rows - 1 - row) * rowBytes], &picture->blocks[row * rowBytes], rowBytes);
@@ -186,7 +196,7 @@ Picture DecodeDxt(const DxtPicture& picture) {
   out.channels = 4;
   out.pixels.assign(static_cast<size_t>(picture.width) * picture.height * 4, 0);
   const int blockBytes = DxtBlockBytes(picture.format);
-  const int across = BlocksAcross(picture.width), down = BlocksAcross(picture.height);
+  const int across = DxtBlocksAcross(picture.width), down = DxtBlocksAcross(picture.height);
   for (int by = 0; by < down; ++by) {
     for (int bx = 0; bx < across; ++bx) {
       const uint8_t* block = &picture.blocks[(static_cast<size_t>(by) * across + bx) * blockBytes];
@@ -210,35 +220,4 @@ Picture DecodeDxt(const DxtPicture& picture) {
     }
   }
   return out;
-}
-
-bool CompressToDxt(const Picture& picture, DxtPicture* compressed, std::string* reason) {
-  if (picture.channels != 3 && picture.channels != 4) {
-    *reason = "only RGB and RGBA pictures can be compressed";
-    return false;
-  }
-  const bool alpha = picture.channels == 4;
-  compressed->format = alpha ? DxtFormat::kDxt5 : DxtFormat::kDxt1;
-  compressed->width = picture.width;
-  compressed->height = picture.height;
-  compressed->blocks.assign(DxtLevelBytes(compressed->format, picture.width, picture.height), 0);
-  const int blockBytes = DxtBlockBytes(compressed->format);
-  const int across = BlocksAcross(picture.width), down = BlocksAcross(picture.height);
-  for (int by = 0; by < down; ++by) {
-    for (int bx = 0; bx < across; ++bx) {
-      // Texels past the edge repeat the last row and column.
-      uint8_t texels[16 * 4];
-      for (int texel = 0; texel < 16; ++texel) {
-        const int x = std::min(bx * 4 + texel % 4, picture.width - 1);
-        const int y = std::min(by * 4 + texel / 4, picture.height - 1);
-        const uint8_t* pixel =
-            &picture.pixels[(static_cast<size_t>(y) * picture.width + x) * picture.channels];
-        std::memcpy(&texels[texel * 4], pixel, picture.channels);
-        if (!alpha) texels[texel * 4 + 3] = 255;
-      }
-      uint8_t* block = &compressed->blocks[(static_cast<size_t>(by) * across + bx) * blockBytes];
-      stb_compress_dxt_block(block, texels, alpha ? 1 : 0, STB_DXT_NORMAL);
-    }
-  }
-  return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // DirectDraw Surface pictures holding S3TC blocks: parsed in place, flipped
-// block-wise, decoded in software when the driver cannot take them, and
-// produced from plain pixels with stb_dxt.
+// block-wise, decoded in software when the driver cannot take them (dds.cpp,
+// library dds_read), produced from plain pixels with stb_dxt
+// (dxt_compress.cpp, in intro_core), and written (dds_write.cpp, library
+// dds_write, for tests and the generators). The layout is dds_layout.h's.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,8 @@ struct DxtPicture {
   std::vector<uint8_t> blocks;
 };
 
+// Blocks along a side of `pixels` pixels (a partial block counts whole).
+int DxtBlocksAcross(int pixels);
 int DxtBlockBytes(DxtFormat format);
 size_t DxtLevelBytes(DxtFormat format, int width, int height);
 
@@ -37,6 +41,11 @@ bool FlipDxtRows(DxtPicture* picture);
 
 // Decodes to RGBA pixels (4 channels); DXT1's transparent texels get alpha 0.
 Picture DecodeDxt(const DxtPicture& picture);
+
+// A DXT1 block (dds_layout.h) in the four-colour mode, where no texel is
+// transparent; and one in the three-colour mode with a transparent texel.
+bool Dxt1FourColourBlock(const uint8_t* block);
+bool Dxt1BlockUsesTransparency(const uint8_t* block);
 
 // Compresses RGB (to DXT1) or RGBA (to DXT5) pixels; other channel counts are
 // refused.

@@ -8,7 +8,7 @@ using namespace dds_layout;
 
 std::vector<uint8_t> WriteDds(const DxtPicture& picture) {
   std::vector<uint8_t> file(kDataOffset + picture.blocks.size(), 0);
-  std::memcpy(file.data(), "DDS ", 4);
+  std::memcpy(file.data(), kSignature, kSignatureBytes);
   le::Write32(&file[kHeaderSizeAt], kHeaderBytes);
   le::Write32(&file[kFlagsAt], kHeaderCapsHeightWidthPixelFormat | kMipCountFlag | kLinearSizeFlag);
   le::Write32(&file[kHeightAt], static_cast<uint32_t>(picture.height));

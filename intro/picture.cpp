@@ -8,6 +8,7 @@
 #include <stb/stb_image_resize.h>
 
 #include "base/little_endian.h"
+#include "intro/tga_layout.h"
 
 namespace {
 
@@ -17,45 +18,36 @@ size_t PixelBytes(int width, int height, int channels) {
 
 bool HasAlpha(const Picture& picture) { return picture.channels == 2 || picture.channels == 4; }
 
-// TGA has no signature and the stb decoder reads missing bytes as zeros, so
-// a few header bytes could claim thousands of rows. Checks the data covers
-// the picture before decoding. Offsets from the start of the file.
-constexpr size_t kTgaIdLengthAt = 0;
-constexpr size_t kTgaColourMapTypeAt = 1;
-constexpr size_t kTgaImageTypeAt = 2;
-constexpr size_t kTgaColourMapStartAt = 3;
-constexpr size_t kTgaColourMapLengthAt = 5;
-constexpr size_t kTgaColourMapBitsAt = 7;
-constexpr size_t kTgaWidthAt = 12;
-constexpr size_t kTgaHeightAt = 14;
-constexpr size_t kTgaPixelBitsAt = 16;
-constexpr size_t kTgaHeaderBytes = 18;
-
 bool LooksLikeJpeg(const uint8_t* bytes, size_t size) {
   return size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-// False when the file ends before its header or its last pixel; true
-// otherwise, including for headers that are not a TGA at all (the decoder
-// refuses those).
+// TGA has no signature and the stb decoder reads missing bytes as zeros, so
+// a few header bytes could claim thousands of rows. Checks the data covers
+// the picture before decoding: false when the file ends before its header or
+// its last pixel; true otherwise, including for headers that are not a TGA
+// at all (the decoder refuses those).
 bool TgaDataComplete(const uint8_t* bytes, size_t size) {
-  if (size < kTgaHeaderBytes) return false;
-  const int type = bytes[kTgaImageTypeAt];
-  const bool runLength = type >= 9;
-  if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) return true;
-  const size_t pixelBytes = (bytes[kTgaPixelBitsAt] + 7u) / 8u;
+  using namespace tga_layout;
+  if (size < kHeaderBytes) return false;
+  const int type = bytes[kImageTypeAt];
+  const bool runLength = type >= kFirstRunLengthType;
+  if (type != kColourMapped && type != kTrueColour && type != kGrey && type != kRunLengthColourMapped &&
+      type != kRunLengthTrueColour && type != kRunLengthGrey)
+    return true;
+  const size_t pixelBytes = (bytes[kPixelBitsAt] + 7u) / 8u;
   if (pixelBytes == 0) return true;
-  size_t at = kTgaHeaderBytes + bytes[kTgaIdLengthAt];
-  if (bytes[kTgaColourMapTypeAt] == 1) {
-    at += le::Read16(bytes + kTgaColourMapStartAt);  // skipped by the decoder before the map
-    at += le::Read16(bytes + kTgaColourMapLengthAt) * ((bytes[kTgaColourMapBitsAt] + 7u) / 8u);
+  size_t at = kHeaderBytes + bytes[kIdLengthAt];
+  if (bytes[kColourMapTypeAt] == kHasColourMap) {
+    at += le::Read16(bytes + kColourMapStartAt);  // skipped by the decoder before the map
+    at += le::Read16(bytes + kColourMapLengthAt) * ((bytes[kColourMapBitsAt] + 7u) / 8u);
   }
-  const size_t pixels = size_t(le::Read16(bytes + kTgaWidthAt)) * le::Read16(bytes + kTgaHeightAt);
+  const size_t pixels = size_t(le::Read16(bytes + kWidthAt)) * le::Read16(bytes + kHeightAt);
   if (!runLength) return at <= size && (size - at) / pixelBytes >= pixels;
   for (size_t done = 0; done < pixels;) {
     if (at >= size) return false;
-    const size_t count = (bytes[at] & 0x7Fu) + 1u;
-    at += 1 + ((bytes[at] & 0x80u) ? pixelBytes : count * pixelBytes);
+    const size_t count = (bytes[at] & kPacketCountMask) + 1u;
+    at += 1 + ((bytes[at] & kPacketRun) ? pixelBytes : count * pixelBytes);
     done += count;
   }
   return at <= size;
@@ -218,7 +210,7 @@ bool DecodePicture(const uint8_t* bytes, size_t size, Picture* picture, std::str
     }
   }
   if (!LooksLikeJpeg(bytes, size) && !TgaDataComplete(bytes, size)) {
-    *reason = size < kTgaHeaderBytes ? "unknown or truncated picture" : "TGA: picture data truncated";
+    *reason = size < tga_layout::kHeaderBytes ? "unknown or truncated picture" : "TGA: picture data truncated";
     return false;
   }
   int width = 0, height = 0, channels = 0;

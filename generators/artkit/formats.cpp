@@ -10,27 +10,12 @@
 
 #include "base/little_endian.h"
 #include "intro/dds.h"
+#include "intro/dds_layout.h"
+#include "intro/tga_write.h"
+#include "generators/artkit/ico_layout.h"
 
 namespace artkit {
 namespace {
-
-// Bounds-checked little-endian reads; Ok() turns false on any overrun.
-class Reader {
- public:
-  explicit Reader(const Bytes& b) : b_(b) {}
-  bool Has(size_t offset, size_t count) const {
-    return offset <= b_.size() && count <= b_.size() - offset;
-  }
-  unsigned U8(size_t o) { return Has(o, 1) ? b_[o] : Fail(); }
-  unsigned U16(size_t o) { return Has(o, 2) ? le::Read16(&b_[o]) : Fail(); }
-  uint32_t U32(size_t o) { return Has(o, 4) ? le::Read32(&b_[o]) : Fail(); }
-  bool Ok() const { return ok_; }
-
- private:
-  unsigned Fail() { ok_ = false; return 0; }
-  const Bytes& b_;
-  bool ok_ = true;
-};
 
 // ---- DXT1 -----------------------------------------------------------------
 
@@ -152,9 +137,9 @@ ThreeColourFit FitThreeColour(const Vec3 colours[16], const bool opaque[16]) {
 }
 
 void PackBlock(uint16_t c0, uint16_t c1, uint32_t indexes, uint8_t out[8]) {
-  out[0] = uint8_t(c0); out[1] = uint8_t(c0 >> 8);
-  out[2] = uint8_t(c1); out[3] = uint8_t(c1 >> 8);
-  for (int i = 0; i < 4; ++i) out[4 + i] = uint8_t(indexes >> (8 * i));
+  le::Write16(out + dds_layout::kColour0At, c0);
+  le::Write16(out + dds_layout::kColour1At, c1);
+  le::Write32(out + dds_layout::kIndexesAt, indexes);
 }
 
 }  // namespace
@@ -195,41 +180,7 @@ void EncodeDxt1Block(const Rgba8 pixels[16], uint8_t out[8]) {
   PackBlock(fit.c0, fit.c1, indexes, out);
 }
 
-void DecodeDxt1Block(const uint8_t in[8], Rgba8 pixels[16]) {
-  unsigned c0 = le::Read16(in), c1 = le::Read16(in + 2);
-  Rgba8 a = From565(c0), b = From565(c1);
-  Rgba8 palette[4] = {a, b, {}, {}};
-  if (c0 > c1) {
-    palette[2] = {uint8_t((2 * a.r + b.r) / 3), uint8_t((2 * a.g + b.g) / 3), uint8_t((2 * a.b + b.b) / 3), 255};
-    palette[3] = {uint8_t((a.r + 2 * b.r) / 3), uint8_t((a.g + 2 * b.g) / 3), uint8_t((a.b + 2 * b.b) / 3), 255};
-  } else {
-    palette[2] = {uint8_t((a.r + b.r) / 2), uint8_t((a.g + b.g) / 2), uint8_t((a.b + b.b) / 2), 255};
-    palette[3] = {0, 0, 0, 0};
-  }
-  uint32_t indexes = le::Read32(in + 4);
-  for (int i = 0; i < 16; ++i) pixels[i] = palette[(indexes >> (2 * i)) & 3];
-}
-
-bool BlockUsesTransparency(const uint8_t in[8]) {
-  unsigned c0 = le::Read16(in), c1 = le::Read16(in + 2);
-  if (c0 > c1) return false;
-  uint32_t indexes = le::Read32(in + 4);
-  for (int i = 0; i < 16; ++i)
-    if (((indexes >> (2 * i)) & 3) == 3) return true;
-  return false;
-}
-
 // ---- DDS --------------------------------------------------------------------
-
-namespace dds {
-constexpr uint32_t kMagic = 0x20534444;  // "DDS "
-constexpr uint32_t kHeaderSize = 124;
-constexpr uint32_t kFourCcFlag = 0x4;
-constexpr uint32_t kDxt1 = 0x31545844;  // "DXT1"
-// Offsets in the file (the magic comes first).
-constexpr size_t kOffHeight = 12, kOffWidth = 16;
-constexpr size_t kOffPixelFlags = 80, kOffFourCc = 84, kOffData = 128;
-}  // namespace dds
 
 Bytes EncodeDdsDxt1(const Picture& picture) {
   DxtPicture blocks{DxtFormat::kDxt1, picture.width, picture.height, {}};
@@ -246,33 +197,19 @@ Bytes EncodeDdsDxt1(const Picture& picture) {
 }
 
 bool DecodeDdsDxt1(const Bytes& file, Picture* out, std::string* reason) {
-  Reader r(file);
-  if (r.U32(0) != dds::kMagic || r.U32(4) != dds::kHeaderSize) {
-    *reason = "not a DDS file";
-    return false;
-  }
-  if (!(r.U32(dds::kOffPixelFlags) & dds::kFourCcFlag) || r.U32(dds::kOffFourCc) != dds::kDxt1) {
+  DxtPicture dds;
+  if (!ParseDds(file.data(), file.size(), &dds, reason)) return false;
+  if (dds.format != DxtFormat::kDxt1) {
     *reason = "not DXT1";
     return false;
   }
-  uint32_t width = r.U32(dds::kOffWidth), height = r.U32(dds::kOffHeight);
-  if (!r.Ok() || width == 0 || height == 0 || width > 8192 || height > 8192 || width % 4 || height % 4) {
-    *reason = "unsupported size";
+  if (dds.width % 4 || dds.height % 4) {
+    *reason = "size not a multiple of 4";
     return false;
   }
-  size_t dataSize = size_t(width / 4) * (height / 4) * 8;
-  if (!r.Has(dds::kOffData, dataSize)) {
-    *reason = "truncated";
-    return false;
-  }
-  *out = Picture(int(width), int(height));
-  const uint8_t* data = file.data() + dds::kOffData;
-  for (uint32_t by = 0; by < height / 4; ++by)
-    for (uint32_t bx = 0; bx < width / 4; ++bx) {
-      Rgba8 block[16];
-      DecodeDxt1Block(data + (size_t(by) * (width / 4) + bx) * 8, block);
-      for (int i = 0; i < 16; ++i) out->at(int(bx * 4 + i % 4), int(by * 4 + i / 4)) = block[i];
-    }
+  const ::Picture rgba = DecodeDxt(dds);
+  *out = Picture(dds.width, dds.height);
+  std::memcpy(out->pixels.data(), rgba.pixels.data(), rgba.pixels.size());
   return true;
 }
 
@@ -280,49 +217,9 @@ bool DecodeDdsDxt1(const Bytes& file, Picture* out, std::string* reason) {
 
 Bytes EncodeTgaIndexedRle(const std::vector<uint8_t>& indexes, int width, int height,
                           const std::vector<Rgba8>& palette) {
-  constexpr int kColourMapped = 1, kRleColourMapped = 9, kTopLeftOrigin = 0x20;
-  Bytes b;
-  b.push_back(0);  // no image id
-  b.push_back(kColourMapped);
-  b.push_back(kRleColourMapped);
-  le::Append16(&b, 0);                        // first palette entry
-  le::Append16(&b, unsigned(palette.size()));  // palette length
-  b.push_back(32);                    // bits per palette entry
-  le::Append16(&b, 0);                        // x origin
-  le::Append16(&b, 0);                        // y origin
-  le::Append16(&b, unsigned(width));
-  le::Append16(&b, unsigned(height));
-  b.push_back(8);  // bits per pixel
-  b.push_back(kTopLeftOrigin);
-  for (const Rgba8& c : palette) {
-    b.push_back(c.b); b.push_back(c.g); b.push_back(c.r); b.push_back(c.a);
-  }
-  constexpr int kMaxPacket = 128;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = indexes.data() + size_t(y) * width;
-    int x = 0;
-    auto runLength = [&](int at) {
-      int n = 1;
-      while (at + n < width && n < kMaxPacket && row[at + n] == row[at]) ++n;
-      return n;
-    };
-    while (x < width) {
-      int run = runLength(x);
-      if (run >= 2) {
-        b.push_back(uint8_t(0x80 | (run - 1)));
-        b.push_back(row[x]);
-        x += run;
-        continue;
-      }
-      // Literal packet up to the next run of three or more.
-      int n = 0;
-      while (x + n < width && n < kMaxPacket && (n == 0 || runLength(x + n) < 3)) ++n;
-      b.push_back(uint8_t(n - 1));
-      b.insert(b.end(), row + x, row + x + n);
-      x += n;
-    }
-  }
-  return b;
+  std::vector<TgaColour> colours;
+  for (const Rgba8& c : palette) colours.push_back({c.r, c.g, c.b, c.a});
+  return WriteTgaIndexedRle(indexes, width, height, colours);
 }
 
 // ---- JPEG, PNG, stb_image -------------------------------------------------
@@ -373,98 +270,84 @@ bool DecodeWithStb(const Bytes& file, Picture* out, std::string* reason) {
 
 // ---- ICO --------------------------------------------------------------------
 
-namespace ico {
-constexpr size_t kDirectorySize = 6, kEntrySize = 16, kInfoHeaderSize = 40;
-constexpr size_t kOffCount = 4;
-// Within an entry.
-constexpr size_t kOffWidth = 0, kOffHeight = 1, kOffBytes = 8, kOffImage = 12;
-// Within the bitmap header.
-constexpr size_t kOffBmpWidth = 4, kOffBmpHeight = 8, kOffBitCount = 14, kOffCompression = 16;
-size_t MaskStride(int width) { return size_t((width + 31) / 32) * 4; }
-}  // namespace ico
-
 Bytes EncodeIco(const std::vector<Picture>& images) {
-  Bytes b;
-  le::Append16(&b, 0);  // reserved
-  le::Append16(&b, 1);  // icon
-  le::Append16(&b, unsigned(images.size()));
-  size_t offset = ico::kDirectorySize + ico::kEntrySize * images.size();
-  std::vector<Bytes> bodies;
-  for (const Picture& p : images) {
-    Bytes body;
-    size_t maskStride = ico::MaskStride(p.width);
-    size_t pixelBytes = size_t(p.width) * p.height * 4, maskBytes = maskStride * p.height;
-    le::Append32(&body, ico::kInfoHeaderSize);
-    le::Append32(&body, uint32_t(p.width));
-    le::Append32(&body, uint32_t(p.height * 2));  // colour rows and mask rows
-    le::Append16(&body, 1);                       // planes
-    le::Append16(&body, 32);                      // bits per pixel
-    le::Append32(&body, 0);                       // uncompressed
-    le::Append32(&body, uint32_t(pixelBytes + maskBytes));
-    for (int i = 0; i < 4; ++i) le::Append32(&body, 0);
+  using namespace ico_layout;
+  Bytes b(kDirectoryBytes + kEntryBytes * images.size(), 0);
+  le::Write16(&b[kTypeAt], kTypeIcon);
+  le::Write16(&b[kCountAt], uint16_t(images.size()));
+  for (size_t i = 0; i < images.size(); ++i) {
+    const Picture& p = images[i];
+    const size_t at = b.size(), size = ImageBytes(p.width, p.height);
+    uint8_t* entry = &b[kDirectoryBytes + kEntryBytes * i];
+    entry[kEntryWidthAt] = uint8_t(p.width >= 256 ? 0 : p.width);
+    entry[kEntryHeightAt] = uint8_t(p.height >= 256 ? 0 : p.height);
+    le::Write16(entry + kEntryPlanesAt, 1);
+    le::Write16(entry + kEntryBitsAt, kBitsPerPixel);
+    le::Write32(entry + kEntrySizeAt, uint32_t(size));
+    le::Write32(entry + kEntryOffsetAt, uint32_t(at));
+
+    b.resize(at + kInfoBytes, 0);
+    uint8_t* info = &b[at];
+    le::Write32(info + kInfoSizeAt, kInfoBytes);
+    le::Write32(info + kInfoWidthAt, uint32_t(p.width));
+    le::Write32(info + kInfoHeightAt, uint32_t(p.height * 2));
+    le::Write16(info + kInfoPlanesAt, 1);
+    le::Write16(info + kInfoBitsAt, kBitsPerPixel);
+    le::Write32(info + kInfoImageSizeAt, uint32_t(size - kInfoBytes));
     for (int y = p.height - 1; y >= 0; --y)
       for (int x = 0; x < p.width; ++x) {
         Rgba8 c = p.at(x, y);
         if (c.a == 0) c = {};
-        body.push_back(c.b); body.push_back(c.g); body.push_back(c.r); body.push_back(c.a);
+        b.insert(b.end(), {c.b, c.g, c.r, c.a});
       }
     for (int y = p.height - 1; y >= 0; --y) {
-      Bytes row(maskStride, 0);
+      Bytes row(MaskStride(p.width), 0);
       for (int x = 0; x < p.width; ++x)
         if (p.at(x, y).a < 128) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-      body.insert(body.end(), row.begin(), row.end());
+      b.insert(b.end(), row.begin(), row.end());
     }
-    b.push_back(uint8_t(p.width >= 256 ? 0 : p.width));
-    b.push_back(uint8_t(p.height >= 256 ? 0 : p.height));
-    b.push_back(0);  // colours in palette
-    b.push_back(0);  // reserved
-    le::Append16(&b, 1);     // planes
-    le::Append16(&b, 32);    // bits per pixel
-    le::Append32(&b, uint32_t(body.size()));
-    le::Append32(&b, uint32_t(offset));
-    offset += body.size();
-    bodies.push_back(std::move(body));
   }
-  for (const Bytes& body : bodies) b.insert(b.end(), body.begin(), body.end());
   return b;
 }
 
 bool DecodeIco(const Bytes& file, std::vector<Picture>* out, std::string* reason) {
-  Reader r(file);
-  unsigned count = r.U16(ico::kOffCount);
-  if (!r.Ok() || r.U16(0) != 0 || r.U16(2) != 1 || count == 0) {
+  using namespace ico_layout;
+  const le::ByteView view(file);
+  const unsigned count = view.U16(kCountAt);
+  if (!view.Has(0, kDirectoryBytes) || view.U16(kReservedAt) != 0 || view.U16(kTypeAt) != kTypeIcon ||
+      count == 0) {
     *reason = "not an icon file";
     return false;
   }
   out->clear();
   for (unsigned i = 0; i < count; ++i) {
-    size_t entry = ico::kDirectorySize + ico::kEntrySize * i;
-    uint32_t size = r.U32(entry + ico::kOffBytes), at = r.U32(entry + ico::kOffImage);
-    int width = int(r.U8(entry + ico::kOffWidth)), height = int(r.U8(entry + ico::kOffHeight));
+    const size_t entry = kDirectoryBytes + kEntryBytes * i;
+    const uint32_t size = view.U32(entry + kEntrySizeAt), at = view.U32(entry + kEntryOffsetAt);
+    int width = view.U8(entry + kEntryWidthAt), height = view.U8(entry + kEntryHeightAt);
     if (width == 0) width = 256;
     if (height == 0) height = 256;
-    if (!r.Ok() || !r.Has(at, size)) {
+    if (!view.Has(entry, kEntryBytes) || !view.Has(at, size) || !view.Has(at, kInfoBytes)) {
       *reason = "entry outside the file";
       return false;
     }
-    if (r.U32(at) != ico::kInfoHeaderSize || r.U16(at + ico::kOffBitCount) != 32 ||
-        r.U32(at + ico::kOffCompression) != 0) {
+    if (view.U32(at + kInfoSizeAt) != kInfoBytes || view.U16(at + kInfoBitsAt) != kBitsPerPixel ||
+        view.U32(at + kInfoCompressionAt) != 0) {
       *reason = "entry is not an uncompressed 32-bit bitmap";
       return false;
     }
-    if (int(r.U32(at + ico::kOffBmpWidth)) != width || int(r.U32(at + ico::kOffBmpHeight)) != 2 * height) {
+    if (int(view.U32(at + kInfoWidthAt)) != width || int(view.U32(at + kInfoHeightAt)) != 2 * height) {
       *reason = "bitmap size differs from its directory entry";
       return false;
     }
-    size_t pixels = at + ico::kInfoHeaderSize;
-    if (!r.Has(pixels, size_t(width) * height * 4 + ico::MaskStride(width) * height)) {
+    if (!view.Has(at, ImageBytes(width, height))) {
       *reason = "truncated bitmap";
       return false;
     }
+    const size_t pixels = at + kInfoBytes;
     Picture p(width, height);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
-        const uint8_t* s = file.data() + pixels + (size_t(height - 1 - y) * width + x) * 4;
+        const uint8_t* s = file.data() + pixels + (size_t(height - 1 - y) * width + x) * kPixelBytes;
         p.at(x, y) = {s[2], s[1], s[0], s[3]};
       }
     out->push_back(std::move(p));

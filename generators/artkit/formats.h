@@ -12,20 +12,22 @@ namespace artkit {
 
 using Bytes = std::vector<uint8_t>;
 
-// DXT1 (BC1). A block with any pixel of alpha < 128 is coded in the
-// three-colour mode, whose fourth index is transparent black; other blocks in
-// the four-colour mode. Width and height must be multiples of 4.
+// DXT1 (BC1), laid out as intro/dds_layout.h says. A block with any pixel of
+// alpha < 128 is coded in the three-colour mode, whose fourth index is
+// transparent black; other blocks in the four-colour mode. Width and height
+// must be multiples of 4. The program's own decoder (intro/dds.h) reads them.
 void EncodeDxt1Block(const Rgba8 pixels[16], uint8_t out[8]);
-void DecodeDxt1Block(const uint8_t in[8], Rgba8 pixels[16]);
-bool BlockUsesTransparency(const uint8_t in[8]);
 
-// A DDS file holding one DXT1 level of the picture.
+// A DDS file holding one DXT1 level of the picture, written by intro's
+// WriteDds.
 Bytes EncodeDdsDxt1(const Picture& picture);
-// Reads a DXT1 DDS back (first level); false with a reason otherwise.
+// Reads a DXT1 DDS back (first level) with the program's own reader and
+// decoder; false with a reason otherwise.
 bool DecodeDdsDxt1(const Bytes& file, Picture* out, std::string* reason);
 
 // A colour-mapped TGA (type 9: run-length coded, 8-bit indexes, 32-bit BGRA
-// palette entries), rows stored top first. Runs never cross a row.
+// palette entries), rows stored top first. Runs never cross a row. Written
+// by intro's WriteTgaIndexedRle (intro/tga_write.h).
 Bytes EncodeTgaIndexedRle(const std::vector<uint8_t>& indexes, int width, int height,
                           const std::vector<Rgba8>& palette);
 

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "formats.h"
+#include "intro/dds.h"
+#include "intro/dds_layout.h"
+#include "intro/tga_layout.h"
+#include "generators/artkit/ico_layout.h"
 
 namespace {
 
@@ -49,8 +54,13 @@ TEST(Dxt1, KeepsOneBitAlphaExactlyAndColoursClose) {
     }
     uint8_t block[8];
     artkit::EncodeDxt1Block(in, block);
-    artkit::DecodeDxt1Block(block, out);
-    EXPECT_EQ(artkit::BlockUsesTransparency(block), anyTransparent);
+    // Decoded by the program's own decoder.
+    const ::Picture decoded = DecodeDxt({DxtFormat::kDxt1, 4, 4, std::vector<uint8_t>(block, block + 8)});
+    for (int i = 0; i < 16; ++i) {
+      const uint8_t* pixel = &decoded.pixels[size_t(i) * 4];
+      out[i] = {pixel[0], pixel[1], pixel[2], pixel[3]};
+    }
+    EXPECT_EQ(Dxt1BlockUsesTransparency(block), anyTransparent);
     for (int i = 0; i < 16; ++i) {
       EXPECT_EQ(out[i].a, in[i].a >= 128 ? 255 : 0) << "pixel " << i;
       if (in[i].a < 128) continue;
@@ -65,7 +75,7 @@ TEST(Dds, RoundTripsAndRefusesBrokenFiles) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) p.at(x, y) = x < 4 ? Rgba8{} : Grey(60 + y * 20);
   Bytes file = artkit::EncodeDdsDxt1(p);
-  ASSERT_EQ(file.size(), 128u + 4 * 8);
+  ASSERT_EQ(file.size(), dds_layout::kDataOffset + 4 * 8);
   Picture back;
   std::string reason;
   ASSERT_TRUE(artkit::DecodeDdsDxt1(file, &back, &reason)) << reason;
@@ -78,13 +88,14 @@ TEST(Dds, RoundTripsAndRefusesBrokenFiles) {
     const char* name;
     std::function<void(Bytes&)> damage;
   };
+  using namespace dds_layout;
   const Broken broken[] = {
       {"truncated data", [](Bytes& b) { b.resize(b.size() - 1); }},
       {"truncated header", [](Bytes& b) { b.resize(60); }},
-      {"other compression", [](Bytes& b) { b[87] = '5'; }},
+      {"other compression", [](Bytes& b) { b[kFourCcAt + 3] = '5'; }},
       {"not a DDS", [](Bytes& b) { b[0] = 'X'; }},
-      {"width not a multiple of 4", [](Bytes& b) { b[16] = 6; }},
-      {"huge height", [](Bytes& b) { b[15] = 0x7F; }},
+      {"width not a multiple of 4", [](Bytes& b) { b[kWidthAt] = 6; }},
+      {"huge height", [](Bytes& b) { b[kHeightAt + 3] = 0x7F; }},
   };
   for (const Broken& c : broken) {
     Bytes damaged = file;
@@ -120,12 +131,13 @@ TEST(Tga, ReadsBackThroughStbImageWithRunsKeptInsideRows) {
     Bytes file = artkit::EncodeTgaIndexedRle(indexes, c.width, c.height, palette);
 
     // Packets never run past the end of a row.
-    size_t at = 18 + palette.size() * 4;
+    using namespace tga_layout;
+    size_t at = kHeaderBytes + palette.size() * 4;
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width;) {
         ASSERT_LT(at, file.size());
-        int count = (file[at] & 0x7F) + 1;
-        bool run = file[at] & 0x80;
+        int count = (file[at] & kPacketCountMask) + 1;
+        bool run = file[at] & kPacketRun;
         ASSERT_LE(x + count, c.width) << "row " << y;
         at += 1 + (run ? 1 : count);
         x += count;
@@ -168,11 +180,12 @@ TEST(Ico, StoresEachImageWithItsMaskAndReadsBack) {
     }
   }
   // The AND mask marks exactly the pixels below half alpha, rows bottom-up.
-  size_t at = file[18] | file[19] << 8 | file[20] << 16 | size_t(file[21]) << 24;
-  size_t mask = at + 40 + 15 * 15 * 4;
+  using namespace ico_layout;
+  const size_t at = le::ByteView(file).U32(kDirectoryBytes + kEntryOffsetAt);
+  const size_t mask = at + kInfoBytes + 15 * 15 * kPixelBytes;
   for (int y = 0; y < 15; ++y)
     for (int x = 0; x < 15; ++x) {
-      bool bit = file[mask + size_t(14 - y) * 4 + size_t(x / 8)] & (0x80 >> (x % 8));
+      bool bit = file[mask + size_t(14 - y) * MaskStride(15) + size_t(x / 8)] & (0x80 >> (x % 8));
       EXPECT_EQ(bit, odd.at(x, y).a < 128) << "mask at " << x << "," << y;
     }
 

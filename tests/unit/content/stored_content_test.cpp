@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "formats.h"
-#include "resources/resource.h"
 #include "base/file_bytes.h"
+#include "base/little_endian.h"
+#include "formats.h"
+#include "intro/dds.h"
+#include "intro/dds_layout.h"
+#include "intro/tga_layout.h"
+#include "resources/resource.h"
+#include "generators/artkit/ico_layout.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -35,98 +40,77 @@ Bytes StoredPicture(int id, const std::string& file) {
 #endif
 }
 
-// Little-endian fields; the callers check the size first.
-unsigned U8(const Bytes& b, size_t at) { return at < b.size() ? b[at] : 0; }
-unsigned U16(const Bytes& b, size_t at) { return U8(b, at) | U8(b, at + 1) << 8; }
-uint32_t U32(const Bytes& b, size_t at) { return U16(b, at) | uint32_t(U16(b, at + 2)) << 16; }
-
 // ---- chip sprite: DDS, one DXT1 level, 128 x 128, 1-bit alpha ---------------
 
-namespace dds {
-constexpr size_t kHeight = 12, kWidth = 16, kMipCount = 28, kFourCc = 84, kCaps = 108, kData = 128;
-constexpr uint32_t kCapsComplex = 0x8, kCapsMipMap = 0x400000;
-constexpr size_t kBlocksPerRow = 32, kBlockBytes = 8;
-}  // namespace dds
-
 TEST(StoredPictures, ChipIsOneDxt1LevelWithTransparentSurroundings) {
+  using namespace dds_layout;
+  constexpr size_t kBlocksPerRow = 32, kBlockBytes = 8;
   Bytes b = StoredPicture(IDR_CHIP, "chip.dds");
-  ASSERT_EQ(b.size(), dds::kData + 128 * 128 / 2);
-  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "DDS ");
-  EXPECT_EQ(U32(b, 4), 124u);
-  EXPECT_EQ(U32(b, dds::kHeight), 128u);
-  EXPECT_EQ(U32(b, dds::kWidth), 128u);
-  EXPECT_LE(U32(b, dds::kMipCount), 1u);
-  EXPECT_EQ(U32(b, dds::kCaps) & (dds::kCapsComplex | dds::kCapsMipMap), 0u);
-  EXPECT_EQ(std::string(b.begin() + dds::kFourCc, b.begin() + dds::kFourCc + 4), "DXT1");
+  ASSERT_EQ(b.size(), kDataOffset + 128 * 128 / 2);
+  const le::ByteView file(b);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + kSignatureBytes), kSignature);
+  EXPECT_EQ(file.U32(kHeaderSizeAt), kHeaderBytes);
+  EXPECT_EQ(file.U32(kHeightAt), 128u);
+  EXPECT_EQ(file.U32(kWidthAt), 128u);
+  EXPECT_LE(file.U32(kMipCountAt), 1u);
+  EXPECT_EQ(file.U32(kCapsAt) & (kComplexCaps | kMipMapCaps), 0u);
+  EXPECT_EQ(file.U32(kFourCcAt), FourCc("DXT1"));
 
-  auto block = [&](size_t bx, size_t by) {
-    return b.data() + dds::kData + (by * dds::kBlocksPerRow + bx) * dds::kBlockBytes;
-  };
-  // Three-colour mode (first colour not above the second) with index 3 used.
-  auto hasTransparentPixels = [](const uint8_t* blk) {
-    unsigned c0 = blk[0] | blk[1] << 8, c1 = blk[2] | blk[3] << 8;
-    bool usesFourth = false;
-    for (int k = 0; k < 4; ++k)
-      for (int s = 0; s < 8; s += 2) usesFourth |= ((blk[4 + k] >> s) & 3) == 3;
-    return c0 <= c1 && usesFourth;
-  };
+  auto block = [&](size_t bx, size_t by) { return b.data() + kDataOffset + (by * kBlocksPerRow + bx) * kBlockBytes; };
   int transparentMode = 0, opaqueMode = 0;
   for (size_t i = 0; i < 32 * 32; ++i) {
-    const uint8_t* blk = b.data() + dds::kData + i * dds::kBlockBytes;
-    if (hasTransparentPixels(blk)) ++transparentMode;
-    if ((blk[0] | blk[1] << 8) > (blk[2] | blk[3] << 8)) ++opaqueMode;
+    const uint8_t* blk = b.data() + kDataOffset + i * kBlockBytes;
+    if (Dxt1BlockUsesTransparency(blk)) ++transparentMode;
+    if (Dxt1FourColourBlock(blk)) ++opaqueMode;
   }
   EXPECT_GT(transparentMode, 0) << "no block uses the transparent mode";
   EXPECT_GT(opaqueMode, 0) << "no block uses the four-colour mode";
   // The corners are wholly transparent, the package's middle wholly opaque.
   for (auto [bx, by] : {std::pair<size_t, size_t>{0, 0}, {31, 0}, {0, 31}, {31, 31}}) {
     const uint8_t* corner = block(bx, by);
-    EXPECT_LE(corner[0] | corner[1] << 8, corner[2] | corner[3] << 8);
-    EXPECT_EQ(U32(b, size_t(corner - b.data()) + 4), 0xFFFFFFFFu) << "corner block " << bx << "," << by;
+    EXPECT_FALSE(Dxt1FourColourBlock(corner));
+    EXPECT_EQ(le::Read32(corner + kIndexesAt), 0xFFFFFFFFu) << "corner block " << bx << "," << by;
   }
-  EXPECT_FALSE(hasTransparentPixels(block(16, 16)));
+  EXPECT_FALSE(Dxt1BlockUsesTransparency(block(16, 16)));
 }
 
 // ---- schematic: colour-mapped, run-length coded TGA ------------------------
 
-namespace tga {
-constexpr size_t kMapType = 1, kImageType = 2, kMapFirst = 3, kMapLength = 5, kMapEntryBits = 7;
-constexpr size_t kWidth = 12, kHeight = 14, kPixelBits = 16, kHeader = 18;
-}  // namespace tga
-
 TEST(StoredPictures, SchematicIsRunLengthColourMappedWithTransparentLastEntry) {
+  using namespace tga_layout;
   Bytes b = StoredPicture(IDR_SCHEMATIC, "schematic.tga");
-  ASSERT_GT(b.size(), tga::kHeader + 9 * 4);
-  EXPECT_EQ(U8(b, 0), 0u);  // no image id
-  EXPECT_EQ(U8(b, tga::kMapType), 1u);
-  EXPECT_EQ(U8(b, tga::kImageType), 9u);
-  EXPECT_EQ(U16(b, tga::kMapFirst), 0u);
-  ASSERT_EQ(U16(b, tga::kMapLength), 9u);
-  EXPECT_EQ(U8(b, tga::kMapEntryBits), 32u);
-  EXPECT_EQ(U16(b, tga::kWidth), 512u);
-  EXPECT_EQ(U16(b, tga::kHeight), 358u);
-  EXPECT_EQ(U8(b, tga::kPixelBits), 8u);
+  ASSERT_GT(b.size(), kHeaderBytes + 9 * 4);
+  const le::ByteView file(b);
+  EXPECT_EQ(file.U8(kIdLengthAt), 0u);  // no image id
+  EXPECT_EQ(file.U8(kColourMapTypeAt), kHasColourMap);
+  EXPECT_EQ(file.U8(kImageTypeAt), kRunLengthColourMapped);
+  EXPECT_EQ(file.U16(kColourMapStartAt), 0u);
+  ASSERT_EQ(file.U16(kColourMapLengthAt), 9u);
+  EXPECT_EQ(file.U8(kColourMapBitsAt), 32u);
+  EXPECT_EQ(file.U16(kWidthAt), 512u);
+  EXPECT_EQ(file.U16(kHeightAt), 358u);
+  EXPECT_EQ(file.U8(kPixelBitsAt), 8u);
   for (size_t i = 0; i < 9; ++i) {
-    unsigned alpha = U8(b, tga::kHeader + i * 4 + 3);
+    unsigned alpha = file.U8(kHeaderBytes + i * 4 + 3);
     if (i == 8) EXPECT_EQ(alpha, 0u) << "the background entry must be transparent";
     else EXPECT_GT(alpha, 0u) << "entry " << i;
   }
   // Walk the packets: every row exactly filled, no packet across two rows,
   // every index inside the palette.
-  size_t at = tga::kHeader + 9 * 4;
+  size_t at = kHeaderBytes + 9 * 4;
   std::vector<int> used(9, 0);
   for (int y = 0; y < 358; ++y) {
     int x = 0;
     while (x < 512) {
       ASSERT_LT(at, b.size()) << "data ends in row " << y;
       unsigned head = b[at++];
-      int count = int(head & 0x7F) + 1;
+      int count = int(head & kPacketCountMask) + 1;
       ASSERT_LE(x + count, 512) << "packet crosses the end of row " << y;
-      int literal = (head & 0x80) ? 1 : count;
+      int literal = (head & kPacketRun) ? 1 : count;
       ASSERT_LE(at + literal, b.size());
       for (int i = 0; i < literal; ++i) {
         ASSERT_LT(b[at + i], 9) << "index outside the palette in row " << y;
-        used[b[at + i]] += (head & 0x80) ? count : 1;
+        used[b[at + i]] += (head & kPacketRun) ? count : 1;
       }
       at += literal;
       x += count;
@@ -163,8 +147,8 @@ TEST(StoredPictures, PhotosAreBaselineJpegsOfTheirSize) {
     SCOPED_TRACE(c.file);
     Bytes b = StoredPicture(c.id, c.file);
     ASSERT_GT(b.size(), 4u);
-    ASSERT_EQ(U8(b, 0), 0xFFu);
-    ASSERT_EQ(U8(b, 1), 0xD8u);
+    ASSERT_EQ(b[0], 0xFFu);
+    ASSERT_EQ(b[1], 0xD8u);
     // Walk the marker segments up to the first frame header.
     size_t at = 2;
     unsigned frame = 0;
@@ -246,34 +230,29 @@ TEST(StoredIcons, LoadAtEverySizeTheDialogsAskFor) {
 
 #else
 
-namespace ico {
-constexpr size_t kCount = 4, kDirectory = 6, kEntry = 16;
-constexpr size_t kEntryBits = 6, kEntryBytes = 8, kEntryOffset = 12;
-constexpr size_t kInfoWidth = 4, kInfoHeight = 8, kInfoBits = 14;
-}  // namespace ico
-
 TEST(StoredIcons, HoldEverySizeTheDialogsAskForAs32BitImagesWithMasks) {
+  using namespace ico_layout;
   for (const IconCase& c : kIcons) {
     SCOPED_TRACE(c.file);
     Bytes b;
     ASSERT_TRUE(files::ReadFileBytes(std::string(VOLTAMIRE_RESOURCES) + "/" + c.file, &b));
-    ASSERT_GE(b.size(), ico::kDirectory);
-    EXPECT_EQ(U16(b, 2), 1u) << "not an icon";
-    ASSERT_EQ(U16(b, ico::kCount), c.sizes.size());
+    ASSERT_GE(b.size(), kDirectoryBytes);
+    const le::ByteView file(b);
+    EXPECT_EQ(file.U16(kTypeAt), kTypeIcon) << "not an icon";
+    ASSERT_EQ(file.U16(kCountAt), c.sizes.size());
     for (size_t i = 0; i < c.sizes.size(); ++i) {
       auto [w, h] = c.sizes[i];
-      size_t entry = ico::kDirectory + i * ico::kEntry;
-      EXPECT_EQ(int(U8(b, entry)), w);
-      EXPECT_EQ(int(U8(b, entry + 1)), h);
-      EXPECT_EQ(U16(b, entry + ico::kEntryBits), 32u);
-      uint32_t size = U32(b, entry + ico::kEntryBytes), at = U32(b, entry + ico::kEntryOffset);
-      ASSERT_LE(size_t(at) + size, b.size());
-      size_t maskStride = size_t((w + 31) / 32) * 4;
-      EXPECT_EQ(size, 40 + size_t(w) * h * 4 + maskStride * h) << "colour and mask of " << w << "x" << h;
-      EXPECT_EQ(U32(b, at), 40u);
-      EXPECT_EQ(int(U32(b, at + ico::kInfoWidth)), w);
-      EXPECT_EQ(int(U32(b, at + ico::kInfoHeight)), 2 * h);
-      EXPECT_EQ(U16(b, at + ico::kInfoBits), 32u);
+      const size_t entry = kDirectoryBytes + i * kEntryBytes;
+      EXPECT_EQ(int(file.U8(entry + kEntryWidthAt)), w);
+      EXPECT_EQ(int(file.U8(entry + kEntryHeightAt)), h);
+      EXPECT_EQ(file.U16(entry + kEntryBitsAt), kBitsPerPixel);
+      const uint32_t size = file.U32(entry + kEntrySizeAt), at = file.U32(entry + kEntryOffsetAt);
+      ASSERT_TRUE(file.Has(at, size));
+      EXPECT_EQ(size, ImageBytes(w, h)) << "colour and mask of " << w << "x" << h;
+      EXPECT_EQ(file.U32(at + kInfoSizeAt), kInfoBytes);
+      EXPECT_EQ(int(file.U32(at + kInfoWidthAt)), w);
+      EXPECT_EQ(int(file.U32(at + kInfoHeightAt)), 2 * h);
+      EXPECT_EQ(file.U16(at + kInfoBitsAt), kBitsPerPixel);
     }
   }
 }
