@@ -6,7 +6,7 @@
 using namespace tga_layout;
 
 std::vector<uint8_t> WriteTgaIndexedRle(const std::vector<uint8_t>& indexes, int width, int height,
-                                        const std::vector<TgaColour>& palette) {
+                                        const std::vector<TgaColour>& palette, TgaRows order) {
   constexpr uint8_t kPaletteEntryBits = 32, kIndexBits = 8;
   std::vector<uint8_t> b(kHeaderBytes, 0);  // no image id, origin 0, 0
   b[kColourMapTypeAt] = kHasColourMap;
@@ -16,9 +16,10 @@ std::vector<uint8_t> WriteTgaIndexedRle(const std::vector<uint8_t>& indexes, int
   le::Write16(&b[kWidthAt], static_cast<uint16_t>(width));
   le::Write16(&b[kHeightAt], static_cast<uint16_t>(height));
   b[kPixelBitsAt] = kIndexBits;
-  b[kDescriptorAt] = kTopLeftOrigin;
+  b[kDescriptorAt] = order == TgaRows::kTopFirst ? kTopLeftOrigin : 0;
   for (const TgaColour& c : palette) b.insert(b.end(), {c.b, c.g, c.r, c.a});
-  for (int y = 0; y < height; ++y) {
+  for (int stored = 0; stored < height; ++stored) {
+    const int y = order == TgaRows::kTopFirst ? stored : height - 1 - stored;
     const uint8_t* row = indexes.data() + static_cast<size_t>(y) * width;
     auto runLength = [&](int at) {
       int n = 1;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "intro/dds_layout.h"
 #include "intro/picture.h"
 #include "tests/unit/intro/test_pictures.h"
 
@@ -54,18 +55,19 @@ TEST(Dds, RefusesMalformedFiles) {
     std::vector<uint8_t> file;
     const char* reason;
   };
+  using namespace dds_layout;
   const Case cases[] = {
       {"signature only", {'D', 'D', 'S', ' '}, "header"},
       {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 100), "header"},
-      {"wrong header size", with(4, {100}), "header"},
-      {"wrong pixel format size", with(76, {16}), "header"},
-      {"uncompressed", with(80, {0x40}), "DXT1, DXT3 and DXT5"},
-      {"other compression", with(84, {'A', 'T', 'I', '2'}), "DXT1, DXT3 and DXT5"},
-      {"volume", with(112, {0, 0, 0x20}), "volume"},
-      {"zero width", with(16, {0, 0, 0, 0}), "size"},
-      {"huge height", with(12, {0xFF, 0xFF, 0xFF, 0x7F}), "size"},
+      {"wrong header size", with(kHeaderSizeAt, {100}), "header"},
+      {"wrong pixel format size", with(kPixelFormatSizeAt, {16}), "header"},
+      {"uncompressed", with(kPixelFormatFlagsAt, {0x40}), "DXT1, DXT3 and DXT5"},
+      {"other compression", with(kFourCcAt, {'A', 'T', 'I', '2'}), "DXT1, DXT3 and DXT5"},
+      {"volume", with(kCaps2At, {0, 0, 0x20}), "volume"},
+      {"zero width", with(kWidthAt, {0, 0, 0, 0}), "size"},
+      {"huge height", with(kHeightAt, {0xFF, 0xFF, 0xFF, 0x7F}), "size"},
       {"data cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), "truncated"},
-      {"bigger than its data", with(16, {16}), "truncated"},
+      {"bigger than its data", with(kWidthAt, {16}), "truncated"},
   };
   for (const Case& c : cases) {
     DxtPicture picture;

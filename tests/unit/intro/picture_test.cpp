@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/little_endian.h"
+#include "intro/tga_layout.h"
 #include "tests/unit/intro/test_pictures.h"
 
 namespace {
@@ -89,17 +91,18 @@ std::vector<uint8_t> Bytes(const char* text, size_t size) {
 TEST(DecodePicture, RefusesMalformedData) {
   std::vector<uint8_t> jpeg = MakeJpeg(Gradient(32, 32, 3));
   std::vector<uint8_t> tga = MakeColourMappedTga(4, 4, kPalette, Indices(4, 4), false);
+  using namespace tga_layout;
   std::vector<uint8_t> noPalette = tga;
-  noPalette[5] = noPalette[6] = 0;
+  le::Write16(&noPalette[kColourMapLengthAt], 0);
   std::vector<uint8_t> wide = tga;
-  wide[12] = 0x88, wide[13] = 0x13;  // 5000 pixels
+  le::Write16(&wide[kWidthAt], 5000);
   std::vector<uint8_t> cut = tga;
   cut.resize(cut.size() - 1);
   std::vector<uint8_t> tall = tga;
-  tall[14] = 0xFF;  // 255 rows from data for 4
+  tall[kHeightAt] = 0xFF;  // 255 rows from data for 4
   std::vector<uint8_t> plain = MakeTga(Pattern(7, 5, 3));
-  plain[2] = 2;  // uncompressed: 105 bytes of pixels needed, 60 given
-  plain.resize(18 + 60);
+  plain[kImageTypeAt] = kTrueColour;  // uncompressed: 105 bytes of pixels needed, 60 given
+  plain.resize(kHeaderBytes + 60);
   std::vector<uint8_t> undefinedHuffman = jpeg;
   undefinedHuffman[SegmentAt(jpeg, 0xDA) + 6] = 0x23;  // first component: DC 2, AC 3
   std::vector<uint8_t> undefinedQuantisation = jpeg;
@@ -108,7 +111,7 @@ TEST(DecodePicture, RefusesMalformedData) {
   huge[SegmentAt(jpeg, 0xC0) + 5] = 0x08;
   huge[SegmentAt(jpeg, 0xC0) + 7] = 0x08;
   std::vector<uint8_t> badPaletteDepth = tga;
-  badPaletteDepth[7] = 12;
+  badPaletteDepth[kColourMapBitsAt] = 12;
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -125,7 +128,7 @@ TEST(DecodePicture, RefusesMalformedData) {
       {"tga without palette", noPalette},
       {"tga too wide", wide},
       {"tga cut in its last packet", cut},
-      {"tga header cut short", std::vector<uint8_t>(tga.begin(), tga.begin() + 17)},
+      {"tga header cut short", std::vector<uint8_t>(tga.begin(), tga.begin() + kHeaderBytes - 1)},
       {"tga claiming more rows than its data", tall},
       {"uncompressed tga cut short", plain},
       {"tga palette of 12-bit entries", badPaletteDepth},

@@ -1,5 +1,7 @@
 #include "tests/unit/intro/test_pictures.h"
 
+#include "intro/tga_write.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
@@ -53,41 +55,12 @@ std::vector<uint8_t> MakeTga(const Picture& picture) {
 std::vector<uint8_t> MakeColourMappedTga(int width, int height,
                                          const std::vector<uint32_t>& paletteBgra,
                                          const std::vector<uint8_t>& indices, bool topDown) {
-  const size_t entries = paletteBgra.size();
-  std::vector<uint8_t> out = {0, 1, 9,  // no id, colour map, colour-mapped + RLE
-                              0, 0, uint8_t(entries), uint8_t(entries >> 8), 32,
-                              0, 0, 0, 0,
-                              uint8_t(width), uint8_t(width >> 8), uint8_t(height),
-                              uint8_t(height >> 8), 8, uint8_t(topDown ? 0x20 : 0)};
-  for (uint32_t entry : paletteBgra) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(entry >> (8 * i)));
+  std::vector<TgaColour> palette;
+  for (uint32_t bgra : paletteBgra) {
+    palette.push_back({uint8_t(bgra >> 16), uint8_t(bgra >> 8), uint8_t(bgra), uint8_t(bgra >> 24)});
   }
-  // Rows in file order; each run or raw packet holds at most 128 pixels.
-  std::vector<uint8_t> ordered;
-  for (int row = 0; row < height; ++row) {
-    const int y = topDown ? row : height - 1 - row;
-    ordered.insert(ordered.end(), indices.begin() + y * width, indices.begin() + (y + 1) * width);
-  }
-  size_t at = 0;
-  while (at < ordered.size()) {
-    size_t run = 1;
-    while (at + run < ordered.size() && run < 128 && ordered[at + run] == ordered[at]) ++run;
-    if (run > 1) {
-      out.push_back(uint8_t(0x80 | (run - 1)));
-      out.push_back(ordered[at]);
-      at += run;
-      continue;
-    }
-    size_t raw = 1;
-    while (at + raw < ordered.size() && raw < 128 &&
-           !(at + raw + 1 < ordered.size() && ordered[at + raw] == ordered[at + raw + 1])) {
-      ++raw;
-    }
-    out.push_back(uint8_t(raw - 1));
-    out.insert(out.end(), ordered.begin() + at, ordered.begin() + at + raw);
-    at += raw;
-  }
-  return out;
+  return WriteTgaIndexedRle(indices, width, height, palette,
+                            topDown ? TgaRows::kTopFirst : TgaRows::kBottomFirst);
 }
 
 int At(const Picture& picture, int x, int y, int channel) {

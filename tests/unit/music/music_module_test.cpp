@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/file_bytes.h"
+#include "base/little_endian.h"
 #include "player/xm_format.h"
 #include "player/xm_loader.h"
 #include "generators/musicgen/checked_xm.h"
@@ -175,7 +176,7 @@ TEST(XmWriter, FixtureBytes) {
   EXPECT_EQ(file[inst2 + xm::instrument_header::kSampleCount], 0) << "sample-less instrument";
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + data3, file.end()),
             (std::vector<uint8_t>{0xE8, 0x03, 0x30, 0xF8}));  // +1000, then -2000
-  EXPECT_EQ(file[kRestart] | file[kRestart + 1] << 8, 1) << "restart position";
+  EXPECT_EQ(le::Read16(&file[kRestart]), 1) << "restart position";
 
   // The player reads back what was written.
   std::unique_ptr<xm::Module> back = xm::LoadModule(file.data(), file.size(), &reason);
