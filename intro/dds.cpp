@@ -37,9 +37,8 @@ struct Rgba {
 };
 
 Rgba Expand565(uint16_t colour) {
-  const int r = (colour >> 11) & 31, g = (colour >> 5) & 63, b = colour & 31;
-  return {static_cast<uint8_t>(r << 3 | r >> 2), static_cast<uint8_t>(g << 2 | g >> 4),
-          static_cast<uint8_t>(b << 3 | b >> 2), 255};
+  const Rgb8 rgb = ExpandRgb565(colour);
+  return {rgb.r, rgb.g, rgb.b, 255};
 }
 
 Rgba Mix(Rgba a, Rgba b, int weightA, int weightB) {
@@ -95,6 +94,12 @@ void DecodeInterpolatedAlpha(const uint8_t* block, Rgba texels[16]) {
 }
 
 }  // namespace
+
+Rgb8 ExpandRgb565(uint16_t colour) {
+  const int r = (colour >> 11) & 31, g = (colour >> 5) & 63, b = colour & 31;
+  return {static_cast<uint8_t>(r << 3 | r >> 2), static_cast<uint8_t>(g << 2 | g >> 4),
+          static_cast<uint8_t>(b << 3 | b >> 2)};
+}
 
 bool Dxt1FourColourBlock(const uint8_t* block) {
   return le::Read16(block + kColour0At) > le::Read16(block + kColour1At);

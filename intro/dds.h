@@ -42,6 +42,13 @@ bool FlipDxtRows(DxtPicture* picture);
 // Decodes to RGBA pixels (4 channels); DXT1's transparent texels get alpha 0.
 Picture DecodeDxt(const DxtPicture& picture);
 
+// An RGB565 end point as the decoder expands it to 8 bits a channel (the
+// encoders measure their error against this).
+struct Rgb8 {
+  uint8_t r, g, b;
+};
+Rgb8 ExpandRgb565(uint16_t colour);
+
 // A DXT1 block (dds_layout.h) in the four-colour mode, where no texel is
 // transparent; and one in the three-colour mode with a transparent texel.
 bool Dxt1FourColourBlock(const uint8_t* block);

@@ -33,9 +33,9 @@ uint16_t To565(Vec3 c) {
   return uint16_t(q(c.r, 31) << 11 | q(c.g, 63) << 5 | q(c.b, 31));
 }
 
-Rgba8 From565(unsigned c) {
-  unsigned r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-  return {uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2), 255};
+Rgba8 From565(uint16_t c) {
+  const Rgb8 rgb = ExpandRgb565(c);  // as the program's decoder does
+  return {rgb.r, rgb.g, rgb.b, 255};
 }
 
 Vec3 ToVec(Rgba8 c) { return {float(c.r), float(c.g), float(c.b)}; }
