@@ -13,7 +13,7 @@
 namespace {
 
 // A path relative to the folder of the build (this test runs from
-// <build>/tests/unit/release).
+// <build>/tests/unit/resources).
 std::wstring InBuild(const wchar_t* relative) {
   wchar_t self[MAX_PATH] = L"";
   GetModuleFileNameW(nullptr, self, MAX_PATH);
