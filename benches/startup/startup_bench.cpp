@@ -1,8 +1,10 @@
 // Start-up bench: voltamire.exe against the floor (startup_floor.exe), started
 // alternately in one Wine session, each timed from CreateProcess to the status
 // line reading the ready text (polled every millisecond) and then quit with
-// " Quitter"; then the breakdown of our start-up from startup_timed.exe, stage
-// by stage in start-up order. Medians; prints figures, never fails on speed.
+// " Quitter"; then both start-ups stage by stage in start-up order, ours from
+// startup_timed.exe and the floor's from startup_floor.exe given a stamp file,
+// side by side with the difference. Medians; prints figures, never fails on
+// speed.
 // Usage (from the build folder): startup_bench [RUNS]
 #include <windows.h>
 
@@ -114,6 +116,39 @@ bool TimedStartup(const std::string& program, const std::string& stampFile,
   return ended && !stages->empty();
 }
 
+// Each stage's times over several stamped start-ups of one program, and the
+// totals to the ready status and to the first frame shown.
+struct Breakdown {
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<double>> byStage;
+  std::vector<double> toReady, toFirstFrame;
+
+  void Add(const std::vector<std::pair<std::string, double>>& stages) {
+    double total = 0, ready = 0;
+    for (const auto& stage : stages) {
+      if (!byStage.count(stage.first)) order.push_back(stage.first);
+      byStage[stage.first].push_back(stage.second);
+      total += stage.second;
+      if (stage.first == "ready status") ready = total;
+    }
+    toReady.push_back(ready);
+    toFirstFrame.push_back(total);
+  }
+  // The median of `stage`, or a negative value when this program has no such stage.
+  double Stage(const std::string& stage) const {
+    const auto found = byStage.find(stage);
+    return found == byStage.end() ? -1 : Median(found->second);
+  }
+};
+
+void PrintRow(const std::string& stage, double ours, double floor) {
+  if (floor < 0) {
+    std::printf("  %-44s %8.2f %8s %8s\n", stage.c_str(), ours, "-", "-");
+  } else {
+    std::printf("  %-44s %8.2f %8.2f %+8.2f\n", stage.c_str(), ours, floor, ours - floor);
+  }
+}
+
 std::string InThisFolder(const char* name) {
   char self[MAX_PATH] = "";
   GetModuleFileNameA(nullptr, self, sizeof self);
@@ -150,32 +185,35 @@ int main(int argc, char** argv) {
               range(floorTimes).c_str());
   std::printf("  ratio of medians  %.2f\n", oursMedian / floorMedian);
 
-  // Our breakdown: medians of each stage over the same number of runs.
+  // Both breakdowns, stamped alternately: medians of each stage.
   char temp[MAX_PATH] = "";
   GetTempPathA(sizeof temp, temp);
   const std::string stampFile = std::string(temp) + "voltamire-startup-stamps.txt";
-  std::vector<std::string> order;
-  std::map<std::string, std::vector<double>> byStage;
-  std::vector<double> totals;
+  Breakdown oursStages, floorStages;
+  const std::pair<const char*, Breakdown*> stamped[] = {{"startup_timed.exe", &oursStages},
+                                                        {"startup_floor.exe", &floorStages}};
   for (int i = 0; i < runs; ++i) {
     std::vector<std::pair<std::string, double>> stages;
-    if (!TimedStartup(InThisFolder("startup_timed.exe"), stampFile, &stages)) {
-      std::printf("startup_timed.exe: no stamps\n");
-      return 1;
+    for (const auto& program : stamped) {
+      if (!TimedStartup(InThisFolder(program.first), stampFile, &stages)) {
+        std::printf("%s: no stamps\n", program.first);
+        return 1;
+      }
+      program.second->Add(stages);
     }
-    double total = 0;
-    for (const auto& stage : stages) {
-      if (!byStage.count(stage.first)) order.push_back(stage.first);
-      byStage[stage.first].push_back(stage.second);
-      total += stage.second;
-    }
-    totals.push_back(total);
   }
   DeleteFileA(stampFile.c_str());
-  std::printf("our start-up by stage (bench build, medians of %d runs, ms):\n", runs);
-  for (const std::string& stage : order) {
-    std::printf("  %-44s %7.2f\n", stage.c_str(), Median(byStage[stage]));
+  std::printf("start-up by stage (bench builds, medians of %d runs, ms):\n", runs);
+  std::printf("  %-44s %8s %8s %8s\n", "stage", "ours", "floor", "ours-floor");
+  for (const std::string& stage : oursStages.order) {
+    PrintRow(stage, oursStages.Stage(stage), floorStages.Stage(stage));
   }
-  std::printf("  %-44s %7.2f\n", "total, to the first frame shown", Median(totals));
+  for (const std::string& stage : floorStages.order) {
+    if (oursStages.Stage(stage) < 0) std::printf("  %-44s %8s %8.2f\n", stage.c_str(), "-",
+                                                 floorStages.Stage(stage));
+  }
+  PrintRow("total, to the ready status", Median(oursStages.toReady), Median(floorStages.toReady));
+  PrintRow("total, to the first frame shown", Median(oursStages.toFirstFrame),
+           Median(floorStages.toFirstFrame));
   return 0;
 }

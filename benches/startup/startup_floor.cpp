@@ -4,6 +4,9 @@
 // 44.1 kHz 16-bit stereo with a few buffers of silence queued, the ready
 // status, and the same message-and-frame loop (a cleared frame, the swap and
 // the frame's 15 ms pause). " Quitter" ends it with the program's exit code.
+// With a file named on the command line it stamps the stages it shares with
+// the program (benches/startup/stamps.h), makes one loop pass, writes
+// the stamps there and ends.
 // Under Wine the context goes where the program's must for its frames to be
 // seen (a hidden window, frames copied into the view: intro/wine_view.h).
 #include <windows.h>
@@ -11,8 +14,10 @@
 
 #include <GL/gl.h>
 
+#include "base/startup_marks.h"
 #include "intro/wine_view.h"
 #include "resources/resource.h"
+#include "benches/startup/stamps.h"
 
 namespace {
 
@@ -47,7 +52,9 @@ INT_PTR CALLBACK FloorDialogProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  const bool timed = commandLine[0] != '\0';
+  if (timed) StartStamping();
   WAVEFORMATEX format = {};
   format.wFormatTag = WAVE_FORMAT_PCM;
   format.nChannels = 2;
@@ -66,8 +73,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       waveOutWrite(device, &headers[i], sizeof headers[i]);
     }
   }
+  MarkStartup("sound device open");
 
   dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, FloorDialogProc, 0);
+  MarkStartup("dialog creation");
   HWND view = FindWindowExA(GetDlgItem(dialog, IDC_VIEW_FRAME), nullptr, "FloorView", nullptr);
   HDC dc = GetDC(view);
   PIXELFORMATDESCRIPTOR pixelFormat = {};
@@ -83,10 +92,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     context = wglCreateContext(dc);
     wglMakeCurrent(dc, context);
   }
+  MarkStartup("view and GL set-up");
   SetDlgItemTextA(dialog, IDC_STATUS, "BDE KZ313 Opérationnel !");
+  MarkStartup("ready status");
 
   MSG message;
-  for (bool quit = false; !quit;) {
+  for (bool quit = false; !quit; quit = quit || timed) {
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
         quit = true;
@@ -99,6 +110,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     Sleep(15);
     ShowFrameOnView(dc);
     SwapBuffers(dc);
+    MarkStartup("first loop pass (messages, first frame)");
   }
 
   if (device) {
@@ -110,5 +122,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wglDeleteContext(context);
   ReleaseGlOffView();
   ReleaseDC(view, dc);
+  if (timed) return WriteStamps(commandLine) ? 0 : 1;
   return 57005;
 }
