@@ -36,9 +36,22 @@ TOOLINFOA FieldTool(HWND dialog, int field, UINT flags, const char* text) {
   return tool;
 }
 
+// The tooltip class, registered the first time the tips are needed. comctl32
+// is loaded here rather than imported: under Wine, a comctl32 loaded with the
+// program connects to the X server before WinMain, on the main thread.
+void RegisterTipClass() {
+  using InitControls = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  const HMODULE library = LoadLibraryA("comctl32.dll");
+  const InitControls initControls = library == nullptr
+      ? nullptr
+      : reinterpret_cast<InitControls>(
+            reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
+  const INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_BAR_CLASSES};
+  if (initControls) initControls(&classes);
+}
+
 void CreateTipWindows(HWND dialog) {
-  INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_BAR_CLASSES};
-  InitCommonControlsEx(&classes);
+  RegisterTipClass();
   tipsDialog = dialog;
 
   fieldTips = CreateTips(dialog, 0);
