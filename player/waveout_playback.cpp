@@ -20,7 +20,6 @@ uint64_t NowMicroseconds() {
 
 WaveOutPlayback::~WaveOutPlayback() {
   Stop();
-  WaitForDevice();
   if (device_) {
     waveOutReset(device_);
     for (WAVEHDR& header : headers_) {
@@ -45,15 +44,9 @@ bool WaveOutPlayback::Open(int device, int rate) {
   heard_ = xm::HeardPosition(rate);
   audio_.assign(static_cast<size_t>(kBuffers) * kBufferFrames * 2, 0);
 
-  opener_ = CreateThread(nullptr, 0, OpenerMain, this, 0, nullptr);
-  if (!opener_) OpenDevice();
+  OpenDevice();
   opened_ = true;
   return true;
-}
-
-DWORD WINAPI WaveOutPlayback::OpenerMain(void* self) {
-  static_cast<WaveOutPlayback*>(self)->OpenDevice();
-  return 0;
 }
 
 void WaveOutPlayback::OpenDevice() {
@@ -81,15 +74,6 @@ void WaveOutPlayback::OpenDevice() {
   for (WAVEHDR& header : headers_) {
     if (waveOutWrite(device_, &header, sizeof header) == MMSYSERR_NOERROR) warmingUp_ = true;
   }
-}
-
-// Called by the playback thread before it first touches the device, and by
-// the destructor once that thread has ended.
-void WaveOutPlayback::WaitForDevice() {
-  if (!opener_) return;
-  WaitForSingleObject(opener_, INFINITE);
-  CloseHandle(opener_);
-  opener_ = nullptr;
 }
 
 bool WaveOutPlayback::FinishWarmUp() {
@@ -169,7 +153,6 @@ void WaveOutPlayback::Run() {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
   timeBeginPeriod(1);  // waits of about a millisecond, for callbacks on time
 
-  WaitForDevice();
   if (!device_ || !FinishWarmUp()) {
     timeEndPeriod(1);
     return;

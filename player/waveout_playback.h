@@ -36,10 +36,11 @@ class WaveOutPlayback : private xm::PlayerEvents {
 
   // Opens output device `device` (-1: the default one) at `rate` and starts
   // it on silence (see kWarmUpMicroseconds). False when there is no output
-  // device at all or the rate is out of range. The device itself opens on a
-  // thread of its own (under Wine over PulseAudio that takes tens of
-  // milliseconds that the caller need not wait for); the playback thread
-  // waits for it, and plays nothing if the device refused the format.
+  // device at all or the rate is out of range. The device opens on the
+  // calling thread: once the count of devices has brought the driver up, the
+  // open itself takes a few milliseconds, less than a thread of its own cost
+  // the main thread's dialog creation under Wine. The playback thread plays
+  // nothing if the device refused the format.
   bool Open(int device, int rate);
   int Rate() const { return rate_; }
 
@@ -73,9 +74,7 @@ class WaveOutPlayback : private xm::PlayerEvents {
     DWORD user;
   };
 
-  static DWORD WINAPI OpenerMain(void* self);
   void OpenDevice();
-  void WaitForDevice();
   static DWORD WINAPI ThreadMain(void* self);
   void Run();
   bool FinishWarmUp();
@@ -86,8 +85,7 @@ class WaveOutPlayback : private xm::PlayerEvents {
   void FireDueSyncs(uint64_t played);
   void OnInstrument(int instrument, int note, uint64_t sample) override;
 
-  bool opened_ = false;     // Open succeeded; the device may still be opening
-  HANDLE opener_ = nullptr;  // the thread opening the device, until waited for
+  bool opened_ = false;  // Open succeeded (the device may have refused the format)
   UINT deviceId_ = WAVE_MAPPER;
   HWAVEOUT device_ = nullptr;  // null until opened, and if the device refused
   HANDLE bufferDone_ = nullptr;  // signalled by waveOut when a buffer comes back
