@@ -48,7 +48,7 @@ test-native: native ## the native tests
 	cd $(NATIVE) && ctest --output-on-failure
 
 test-win32: win32 ## the Windows tests under Wine, in a private session
-	scripts/session.sh $(WIN32) -- bash -c 'cd $(WIN32) && ctest --output-on-failure'
+	scripts/session/session.sh $(WIN32) -- bash -c 'cd $(WIN32) && ctest --output-on-failure'
 
 # The package to hand out: build/dist/voltamire-VERSION-win32.zip.
 dist: win32 ## the package, build/dist/voltamire-VERSION-win32.zip
@@ -56,7 +56,7 @@ dist: win32 ## the package, build/dist/voltamire-VERSION-win32.zip
 
 # Unpacks the package somewhere new and runs what it holds under Wine.
 test-dist: dist ## unpacks the package somewhere new and runs it under Wine
-	scripts/session.sh $(WIN32) -- tests/e2e/check_package.sh build/dist $(WIN32)
+	scripts/session/session.sh $(WIN32) -- tests/e2e/check_package.sh build/dist $(WIN32)
 
 test: test-native test-win32 test-dist ## every test: native, Windows, the package
 
@@ -74,11 +74,11 @@ SOAK_MINUTES ?= 1.5
 ## the start value of a soak run to replay
 SOAK_START ?=
 soak: win32 ## the real program under random user actions, sampled
-	scripts/session.sh $(WIN32) -- env SOAK_MINUTES=$(SOAK_MINUTES) SOAK_START=$(SOAK_START) \
+	scripts/session/session.sh $(WIN32) -- env SOAK_MINUTES=$(SOAK_MINUTES) SOAK_START=$(SOAK_START) \
 	  VOLTAMIRE_EXE=Z:$(CURDIR)/$(WIN32)/voltamire.exe \
 	  VOLTAMIRE_BATONS=Z:$(CURDIR)/$(WIN32)/tools/batons/batons.exe \
 	  VOLTAMIRE_ARTIFACTS=Z:$(CURDIR)/$(WIN32)/artifacts \
-	  scripts/wine-run.sh $(WIN32)/tests/soak/soak.exe
+	  scripts/session/wine-run.sh $(WIN32)/tests/soak/soak.exe
 
 assets: native ## regenerates the music, pictures and icons in resources/
 	scripts/assets.sh

@@ -5,11 +5,11 @@ set -uo pipefail
 build_dir=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  exec "$here/session.sh" --keep-display "$build_dir" -- wine "$build_dir/voltamire.exe"
+  exec "$here/session/session.sh" --keep-display "$build_dir" -- wine "$build_dir/voltamire.exe"
 fi
 shot="$build_dir/artifacts/run-screenshot.png"
 mkdir -p "$build_dir/artifacts"
-"$here/session.sh" "$build_dir" -- bash -c '
+"$here/session/session.sh" "$build_dir" -- bash -c '
   wine "$0/voltamire.exe" & pid=$!
   sleep 8
   import -window root "$1" 2>/dev/null

@@ -7,7 +7,7 @@ packages=(
   cmake make g++ googletest libgtest-dev
   g++-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386 wine64
-  xvfb xauth x11-utils x11-apps xdotool imagemagick
+  xvfb xauth x11-utils x11-apps xdotool imagemagick openbox
   libgl1-mesa-dri:i386 libglx-mesa0:i386 libxcomposite1:i386
   pulseaudio pulseaudio-utils libpulse0:i386 sox
   libstb-dev libopenmpt-dev libxmp-dev pkg-config

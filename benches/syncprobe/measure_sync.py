@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Measures how long after a synced note is heard its callback runs.
 
-Run inside scripts/session.sh: records the null sink's monitor with parec while
+Run inside scripts/session/session.sh: records the null sink's monitor with parec while
 syncprobe.exe plays isolated hits under Wine, then pairs each scheduled hit with its
 callback and its onset in the recording. Prints figures; fails only when there is
 nothing to measure.
@@ -167,7 +167,7 @@ def main():
     plain = sys.argv[3:4] == ['plain']
     monitor = os.environ.get('VOLTAMIRE_PULSE_MONITOR')
     if not monitor:
-        sys.exit('measure_sync: run inside scripts/session.sh')
+        sys.exit('measure_sync: run inside scripts/session/session.sh')
     audio, chunks, lines, sinks = record(['wine', sys.argv[1], seconds] + (['plain'] if plain else []),
                                          monitor)
     if os.environ.get('MEASURE_SYNC_DUMP'):

@@ -10,7 +10,7 @@ if [ ! -f "$win32/intro_bench.exe" ]; then
   echo "intro: $win32/intro_bench.exe missing (make win32)"
   exit 0
 fi
-"$root/scripts/session.sh" "$win32" -- bash -c 'cd "$0" && wine ./intro_bench.exe "$1"' "$win32" "$seconds"
+"$root/scripts/session/session.sh" "$win32" -- bash -c 'cd "$0" && wine ./intro_bench.exe "$1"' "$win32" "$seconds"
 echo "start-up to the ready status, textures included: see the shell figures"
 echo "beat latency, note heard to bounce on screen: the player-sync figure (note heard to callback)"
 echo "  plus the callback-to-screen figure above (the bounce restarts inside the callback)"

@@ -25,5 +25,5 @@ echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 if [ ${#modules[@]} -gt 0 ] && [ -f "$win32/xmspeed.exe" ] && [ -x "$native/xmspeed" ]; then
   echo "our player alone on the files above (no built-in song), native then 32-bit Windows under Wine:"
   "$native/xmspeed" --interp "$interp" --repeat 5 "${modules[@]}"
-  "$root/scripts/session.sh" "$win32" -- wine "$win32/xmspeed.exe" --interp "$interp" --repeat 5 "${modules[@]}"
+  "$root/scripts/session/session.sh" "$win32" -- wine "$win32/xmspeed.exe" --interp "$interp" --repeat 5 "${modules[@]}"
 fi

@@ -52,11 +52,11 @@ for setup in $setups; do
     busy+=($!)
   done
   echo "-- $setup ($loops busy loops, recorder ${recorder:-with no latency asked: 2 s fragments}), load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-  MEASURE_SYNC_PAREC="$recorder" "$root/scripts/session.sh" "$win32" -- \
+  MEASURE_SYNC_PAREC="$recorder" "$root/scripts/session/session.sh" "$win32" -- \
     /usr/bin/python3 "$root/benches/syncprobe/measure_sync.py" "$probe" "$seconds"
   if [ -z "${PLAYER_SYNC_NO_FLOOR:-}" ]; then
     echo "floor: the same hits from a plain waveOut player, same set-up"
-    MEASURE_SYNC_PAREC="$recorder" "$root/scripts/session.sh" "$win32" -- \
+    MEASURE_SYNC_PAREC="$recorder" "$root/scripts/session/session.sh" "$win32" -- \
       /usr/bin/python3 "$root/benches/syncprobe/measure_sync.py" "$win32/syncprobe.exe" "$seconds" plain
   fi
   stop_busy

@@ -11,7 +11,7 @@ i686-w64-mingw32-objdump -h "$exe" | while read -r index name size _; do
 done
 printf 'batons.exe: %d bytes\n' "$(stat -c %s "$win32/tools/batons/batons.exe")"
 printf 'DLLs imported: %s\n' "$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name/ {print $3}' | sort | tr '\n' ' ')"
-"$root/scripts/session.sh" "$win32" -- bash -c '
+"$root/scripts/session/session.sh" "$win32" -- bash -c '
   # Idle load: processor time of the running program over 10 s, read from /proc.
   wine "$0/voltamire.exe" & pid=$!
   sleep 5

@@ -11,5 +11,5 @@ if [ ! -f "$win32/startup_bench.exe" ]; then
   exit 0
 fi
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-"$root/scripts/session.sh" "$win32" -- bash -c 'cd "$0" && wine ./startup_bench.exe "$1"' "$win32" "$runs"
+"$root/scripts/session/session.sh" "$win32" -- bash -c 'cd "$0" && wine ./startup_bench.exe "$1"' "$win32" "$runs"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

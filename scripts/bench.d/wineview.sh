@@ -13,7 +13,7 @@ if [ ! -f "$win32/wineview_bench.exe" ]; then
   exit 0
 fi
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
-"$root/scripts/session.sh" "$win32" -- bash -c '
+"$root/scripts/session/session.sh" "$win32" -- bash -c '
   xserver=$(tr -d " \n" < "/tmp/.X${DISPLAY#:}-lock")
   # Nanoseconds the X server has run (scheduler statistics, not clock ticks:
   # its short bursts would mostly fall between ticks).

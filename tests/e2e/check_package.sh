@@ -3,7 +3,7 @@
 # of DIST_DIR into a fresh folder whose path has a space and an accent, checks
 # the files, their sums and LISEZMOI.txt's form, starts the unpacked program
 # under Wine to the ready status and quits it with " Quitter" (exit code
-# 57005), and runs `batons.exe --help`. Runs inside scripts/session.sh.
+# 57005), and runs `batons.exe --help`. Runs inside scripts/session/session.sh.
 #   check_package.sh DIST_DIR WIN32_BUILD_DIR
 set -uo pipefail
 dist=$(realpath "$1")

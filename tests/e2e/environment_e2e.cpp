@@ -30,7 +30,7 @@ std::string Environment(const char* name) {
 
 // Run with DISPLAY set to the session's X server without GLX.
 TEST(NoGlx, BothCrateBoxesSayThereIsNoGlContextThenTheProgramRuns) {
-  ASSERT_FALSE(Environment("VOLTAMIRE_NO_GLX_DISPLAY").empty()) << "run through scripts/session.sh";
+  ASSERT_FALSE(Environment("VOLTAMIRE_NO_GLX_DISPLAY").empty()) << "run through scripts/session/session.sh";
   ASSERT_EQ(Environment("DISPLAY"), Environment("VOLTAMIRE_NO_GLX_DISPLAY"))
       << "not on the X server without GLX";
   App app;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs a command inside a private test session: its own Xvfb display, its own
-# PulseAudio daemon with a null sink, and a Wine prefix of the build folder.
+# Runs a command inside a private test session: its own Xvfb display with a
+# window manager (openbox, on a configuration of its own), its own PulseAudio
+# daemon with a null sink, and a Wine prefix of the build folder.
 # Everything started here is ended here, by PID, whatever the command does.
 #
-#   scripts/session.sh [--keep-display] BUILD_DIR -- COMMAND [ARGS...]
+#   scripts/session/session.sh [--keep-display] BUILD_DIR -- COMMAND [ARGS...]
 #
 # --keep-display: use $DISPLAY and the user's sound server when there is one.
 #
@@ -12,6 +13,7 @@
 # VOLTAMIRE_PULSE_MONITOR (the null sink's monitor source, for recording),
 # VOLTAMIRE_NO_GLX_DISPLAY (a second private X server without GLX, to run the
 # program with no OpenGL at all; not with --keep-display).
+# VOLTAMIRE_NO_WM=1 leaves the private displays without a window manager.
 set -uo pipefail
 
 use_real_display=0
@@ -75,10 +77,31 @@ if [ $use_real_display -eq 0 ] || [ -z "${DISPLAY:-}" ]; then
       sleep 0.1
     done
   }
+  # start_wm DISPLAY: openbox on that display, as on a user's desktop, with
+  # the session's configuration (openbox.xml beside this script) and the session folder
+  # as its home: no file of the user's is read or written. Returns once it
+  # manages the display.
+  start_wm() {
+    [ "${VOLTAMIRE_NO_WM:-0}" = 1 ] && return 0
+    HOME="$session_dir" XDG_CONFIG_HOME="$session_dir/config" XDG_CACHE_HOME="$session_dir/cache" \
+      XDG_DATA_HOME="$session_dir/data" DISPLAY="$1" \
+      openbox --sm-disable --config-file "$here/openbox.xml" >>"$session_dir/openbox.log" 2>&1 9>&- &
+    pids+=($!)
+    for _ in $(seq 100); do
+      DISPLAY="$1" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+      kill -0 "${pids[-1]}" 2>/dev/null || break
+      sleep 0.1
+    done
+    echo "session: openbox did not start on $1" >&2
+    cat "$session_dir/openbox.log" >&2
+    exit 1
+  }
   start_xvfb "$session_dir/xvfb.log" -screen 0 1280x1024x24 +extension GLX +extension RANDR
   export DISPLAY=":$display"
+  start_wm "$DISPLAY"
   start_xvfb "$session_dir/xvfb-no-glx.log" -screen 0 1024x768x24 -extension GLX
   export VOLTAMIRE_NO_GLX_DISPLAY=":$display"
+  start_wm "$VOLTAMIRE_NO_GLX_DISPLAY"
 fi
 
 # Sound: a private PulseAudio with a null sink (its monitor can be recorded);
