@@ -611,6 +611,20 @@ bool App::SaveAs(const char* title, const std::string& path, int timeoutMs) cons
   return WaitUntil([&] { return !IsWindow(dialog); }, timeoutMs);
 }
 
+bool SetClipboardText(const std::string& text) {
+  if (!OpenClipboard(nullptr)) return false;
+  EmptyClipboard();
+  bool set = false;
+  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+    memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    set = SetClipboardData(CF_TEXT, memory) != nullptr;
+    if (!set) GlobalFree(memory);
+  }
+  CloseClipboard();
+  return set;
+}
+
 void SetControlText(HWND dialog, int id, const std::string& text) {
   SendMessageTimeoutA(GetDlgItem(dialog, id), WM_SETTEXT, 0,
                       reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);

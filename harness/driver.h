@@ -152,6 +152,9 @@ bool RecordSound(int milliseconds, const std::string& name, std::vector<int16_t>
 bool CopyWithDataResource(const std::string& from, const std::string& to, int id,
                           const std::string& bytes, std::string* error);
 
+// Puts `text` on the clipboard (CF_TEXT), as the text a user copied.
+bool SetClipboardText(const std::string& text);
+
 // Sets the text of control `id` of any dialog of the program.
 void SetControlText(HWND dialog, int id, const std::string& text);
 // The file name field of a save or open dialog (combo box cmb13 or edit edt1).

@@ -129,6 +129,18 @@ int SaveNameRoom(const char* folder) {
   return room > 0 ? static_cast<int>(room) : 1;
 }
 
+bool SaveNameFits(const char* folder, const char* typed) {
+  const size_t length = strlen(typed);
+  const size_t most = static_cast<size_t>(kSavePathSize) - 1;  // characters before the zero
+  const bool withDrive = length >= 2 && typed[1] == ':';
+  if (withDrive) return length <= most;
+  if (typed[0] == '\\') return length + 2 <= most;
+  const size_t folderLength = strlen(folder);
+  const bool separated =
+      folderLength > 0 && (folder[folderLength - 1] == '\\' || folder[folderLength - 1] == '/');
+  return folderLength + (folderLength > 0 && !separated ? 1 : 0) + length <= most;
+}
+
 const char* OwnerFromPath(const char* path) {
   const char* owner = path;
   for (const char* p = path; *p; ++p) {

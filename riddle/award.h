@@ -57,6 +57,14 @@ const int kSavePathSize = 260;
 // folder, a backslash and the name fit kSavePathSize with the zero. At least 1.
 int SaveNameRoom(const char* folder);
 
+// Whether a name typed in the save dialog while it shows `folder` (empty when
+// it shows no folder of the disk) can be taken exactly as written: a full
+// path ("C:\..." or "\\server\...") fits kSavePathSize with its zero (one
+// without a drive letter gets the drive's two characters before it), a
+// relative name fits after the folder and a backslash. A name that does not
+// fit is refused whole, never cut into another path.
+bool SaveNameFits(const char* folder, const char* typed);
+
 enum class AwardResult {
   kCreated,         // new file with one record
   kAdded,           // record added to an existing file

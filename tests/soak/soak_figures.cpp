@@ -35,22 +35,76 @@ bool StartAndEnd(const std::vector<SoakSample>& samples, T SoakSample::*field, T
   return true;
 }
 
-std::vector<SoakSample> Judged(const std::vector<SoakSample>& samples, const SoakRules& rules,
-                               bool idleOnly) {
+// The samples from the settled one on (none when the program never settled).
+std::vector<SoakSample> Judged(const std::vector<SoakSample>& samples, int settledAt, bool idleOnly) {
   std::vector<SoakSample> judged;
+  if (settledAt < 0) return judged;
   for (const SoakSample& sample : samples) {
-    if (sample.seconds >= rules.warmUpSeconds && (!idleOnly || sample.idle)) judged.push_back(sample);
+    if (sample.actions >= settledAt && (!idleOnly || sample.idle)) judged.push_back(sample);
   }
   return judged;
 }
 
+// Idle samples that know the resident memory, from rules.firstAction on.
+std::vector<SoakSample> IdleMemory(const std::vector<SoakSample>& samples, const SoakRules& rules) {
+  std::vector<SoakSample> idle;
+  for (const SoakSample& sample : samples) {
+    if (sample.idle && Known(sample.rssKb) && sample.actions >= rules.firstAction) idle.push_back(sample);
+  }
+  return idle;
+}
+
+// Median resident memory of the idle samples i, i + 1 and i + 2.
+long MemoryAround(const std::vector<SoakSample>& idle, size_t i) {
+  return Median(std::vector<long>{idle[i].rssKb, idle[i + 1].rssKb, idle[i + 2].rssKb});
+}
+
 }  // namespace
+
+int SettledAtAction(const std::vector<SoakSample>& samples, const SoakRules& rules) {
+  const std::vector<SoakSample> idle = IdleMemory(samples, rules);
+  // Only where three samples in a row exist: a median of fewer hides a rise.
+  const size_t medians = idle.size() >= 3 ? idle.size() - 2 : 0;
+  for (size_t i = 0; i < medians; ++i) {
+    const int until = idle[i].actions + rules.settleActions;
+    if (idle[medians - 1].actions < until) break;  // too near the end to tell
+    const long level = MemoryAround(idle, i);
+    bool rose = false;
+    for (size_t j = i + 1; j < medians && idle[j].actions <= until && !rose; ++j) {
+      rose = MemoryAround(idle, j) - level >= rules.settleKb;
+    }
+    if (!rose) return idle[i].actions;
+  }
+  return -1;
+}
+
+std::string WarmUpText(const std::vector<SoakSample>& samples, const SoakRules& rules) {
+  const int settledAt = SettledAtAction(samples, rules);
+  if (settledAt < 0) return "never settled";
+  for (const SoakSample& sample : samples) {
+    if (sample.idle && sample.actions == settledAt) {
+      char text[80];
+      snprintf(text, sizeof text, "settled after %d actions (%.0f s)", settledAt, sample.seconds);
+      return text;
+    }
+  }
+  return "settled after " + std::to_string(settledAt) + " actions";
+}
 
 SoakVerdict JudgeSamples(const std::vector<SoakSample>& samples, const SoakRules& rules) {
   SoakVerdict verdict;
-  const std::vector<SoakSample> idle = Judged(samples, rules, true);
+  const int settledAt = SettledAtAction(samples, rules);
+  const std::vector<SoakSample> idle = Judged(samples, settledAt, true);
   long rssStart = 0, rssEnd = 0;
-  if (!StartAndEnd(idle, &SoakSample::rssKb, &rssStart, &rssEnd)) {
+  if (settledAt < 0) {
+    const std::vector<SoakSample> all = IdleMemory(samples, rules);
+    verdict.faults.push_back(
+        all.size() < 2 ? std::string("fewer than two idle samples of the memory")
+                       : "resident memory never settled: it rose by " + std::to_string(rules.settleKb) +
+                             " KB or more within every " + std::to_string(rules.settleActions) +
+                             " actions (" + std::to_string(all.front().rssKb) + " -> " +
+                             std::to_string(all.back().rssKb) + " KB)");
+  } else if (!StartAndEnd(idle, &SoakSample::rssKb, &rssStart, &rssEnd)) {
     verdict.faults.push_back("fewer than two idle samples of the memory after warm-up");
   } else {
     verdict.rssGrowthKb = rssEnd - rssStart;
@@ -61,7 +115,9 @@ SoakVerdict JudgeSamples(const std::vector<SoakSample>& samples, const SoakRules
     }
   }
   int start = 0, end = 0;
-  if (!StartAndEnd(idle, &SoakSample::threads, &start, &end)) {
+  if (settledAt < 0) {
+    // no settled part to judge the counts on
+  } else if (!StartAndEnd(idle, &SoakSample::threads, &start, &end)) {
     verdict.faults.push_back("fewer than two idle samples of the thread count after warm-up");
   } else {
     verdict.threadGrowth = end - start;
@@ -70,7 +126,13 @@ SoakVerdict JudgeSamples(const std::vector<SoakSample>& samples, const SoakRules
                                std::to_string(end) + " after warm-up");
     }
   }
-  if (StartAndEnd(idle, &SoakSample::openFiles, &start, &end)) verdict.openFileGrowth = end - start;
+  if (StartAndEnd(idle, &SoakSample::openFiles, &start, &end)) {
+    verdict.openFileGrowth = end - start;
+    if (verdict.openFileGrowth > 0) {
+      verdict.faults.push_back("open files grew from " + std::to_string(start) + " to " +
+                               std::to_string(end) + " after warm-up");
+    }
+  }
   if (StartAndEnd(idle, &SoakSample::handles, &start, &end)) verdict.handleGrowth = end - start;
 
   // Every sample counts for a hang, warm-up included.
@@ -117,7 +179,8 @@ void FigureRow(std::ostringstream& out, const char* name, const std::vector<Soak
 }  // namespace
 
 std::string SummaryTable(const std::vector<SoakSample>& samples, const SoakRules& rules) {
-  const std::vector<SoakSample> idle = Judged(samples, rules, true);
+  const int settledAt = SettledAtAction(samples, rules);
+  const std::vector<SoakSample> idle = Judged(samples, settledAt, true);
   std::ostringstream out;
   char line[200];
   snprintf(line, sizeof line, "  %-22s %12s %12s %10s %10s %10s\n", "figure (idle samples)",
@@ -128,21 +191,24 @@ std::string SummaryTable(const std::vector<SoakSample>& samples, const SoakRules
   FigureRow(out, "open files", idle, &SoakSample::openFiles);
   FigureRow(out, "handles", idle, &SoakSample::handles);
 
-  std::vector<double> answers;
-  int unanswered = 0;
-  for (const SoakSample& sample : samples) {
-    if (sample.answerMs >= 0) answers.push_back(sample.answerMs);
-    else ++unanswered;
-  }
-  if (!answers.empty()) {
+  // The main dialog's answer over every sample, and over the idle ones alone.
+  for (const bool idleOnly : {false, true}) {
+    std::vector<double> answers;
+    int unanswered = 0;
+    for (const SoakSample& sample : samples) {
+      if (idleOnly && !sample.idle) continue;
+      if (sample.answerMs >= 0) answers.push_back(sample.answerMs);
+      else ++unanswered;
+    }
+    if (answers.empty()) continue;
     snprintf(line, sizeof line, "  %-22s median %.1f ms, worst %.1f ms over %zu samples, %d unanswered\n",
-             "main dialog answer", Median(answers), *std::max_element(answers.begin(), answers.end()),
-             answers.size(), unanswered);
+             idleOnly ? "  idle samples" : "main dialog answer", Median(answers),
+             *std::max_element(answers.begin(), answers.end()), answers.size(), unanswered);
     out << line;
   }
 
   // Processor share between consecutive timed samples after warm-up.
-  const std::vector<SoakSample> timed = Judged(samples, rules, false);
+  const std::vector<SoakSample> timed = Judged(samples, settledAt, false);
   double firstSeconds = -1, firstCpu = -1, lastSeconds = -1, lastCpu = -1, peak = 0;
   for (const SoakSample& sample : timed) {
     if (sample.idle || sample.cpuSeconds < 0) continue;

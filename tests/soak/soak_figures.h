@@ -7,6 +7,7 @@
 
 struct SoakSample {
   double seconds = 0;       // since the program started
+  int actions = 0;          // actions done when it was taken
   bool idle = false;        // taken with only the main dialog open, between actions
   long rssKb = -1;          // resident memory; -1 when unread
   int threads = -1;         // threads of the process (Wine's own included)
@@ -16,11 +17,23 @@ struct SoakSample {
   double answerMs = -1;     // the main dialog's answer to a sent message; < 0: none in time
 };
 
+// The warm-up ends when the program has settled: from an idle sample on,
+// resident memory (medians of three idle samples in a row) rises less than
+// settleKb over the next settleActions actions. Measured in actions, not in
+// time, a short run and a long one judge the program the same way.
 struct SoakRules {
-  double warmUpSeconds = 0;      // samples before this are not judged
-  long rssGrowthLimitKb = 1024;  // growth from after warm-up to the end must stay below
+  int firstAction = 0;           // no sample before this many actions starts the settled part
+  int settleActions = 100;
+  long settleKb = 256;
+  long rssGrowthLimitKb = 1024;  // growth from the settled level to the end must stay below
   int unansweredInARow = 2;      // this many unanswered samples in a row is a hang
 };
+
+// The action count of the idle sample from which the program has settled;
+// -1 when it never did within the run.
+int SettledAtAction(const std::vector<SoakSample>& samples, const SoakRules& rules);
+// "after N actions (T s)" or "never settled".
+std::string WarmUpText(const std::vector<SoakSample>& samples, const SoakRules& rules);
 
 struct SoakVerdict {
   std::vector<std::string> faults;  // empty: passed
@@ -31,8 +44,8 @@ struct SoakVerdict {
   bool Passed() const { return faults.empty(); }
 };
 
-// Growth is measured between the idle samples just after warm-up and the
-// last idle samples (medians of up to three each), so that one dialog left
+// Growth is measured between the idle samples from the settled one on and
+// the last idle samples (medians of up to three each), so that one dialog left
 // open or a transient thread does not count as a leak.
 SoakVerdict JudgeSamples(const std::vector<SoakSample>& samples, const SoakRules& rules);
 

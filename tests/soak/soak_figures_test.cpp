@@ -5,12 +5,13 @@
 
 namespace {
 
-// An idle sample every 10 s with these memory and thread figures.
+// An idle sample every 10 s and every 10 actions with these memory and thread figures.
 std::vector<SoakSample> Series(const std::vector<long>& rssKb, const std::vector<int>& threads) {
   std::vector<SoakSample> samples;
   for (size_t i = 0; i < rssKb.size(); ++i) {
     SoakSample sample;
     sample.seconds = 10.0 * i;
+    sample.actions = 10 * static_cast<int>(i);
     sample.idle = true;
     sample.rssKb = rssKb[i];
     sample.threads = threads[i];
@@ -30,7 +31,8 @@ struct GrowthCase {
 };
 
 TEST(SoakVerdict, JudgesGrowthAfterWarmUpByTheMediansAtBothEnds) {
-  // Warm-up lasts 20 s: the first two samples are not judged.
+  // The first two samples are not judged; the program is taken as settled
+  // from the third on, whatever follows.
   const GrowthCase cases[] = {
       {"steady", {50000, 90000, 100000, 100100, 99900, 100000, 100050, 100000}, {9, 12, 14, 14, 14, 14, 14, 14}, 0, 0, true},
       {"growth just under 1 MB", {0, 0, 100000, 100000, 100000, 101000, 101023, 101023}, {9, 9, 9, 9, 9, 9, 9, 9}, 1023, 0, true},
@@ -41,7 +43,8 @@ TEST(SoakVerdict, JudgesGrowthAfterWarmUpByTheMediansAtBothEnds) {
       {"fewer threads", {0, 0, 100000, 100000, 100000, 100000, 100000, 100000}, {9, 9, 14, 14, 14, 13, 13, 13}, 0, -1, true},
   };
   SoakRules rules;
-  rules.warmUpSeconds = 20;
+  rules.firstAction = 20;
+  rules.settleActions = 0;
   for (const GrowthCase& c : cases) {
     const SoakVerdict verdict = JudgeSamples(Series(c.rssKb, c.threads), rules);
     EXPECT_EQ(verdict.rssGrowthKb, c.rssGrowthKb) << c.what;
@@ -52,13 +55,41 @@ TEST(SoakVerdict, JudgesGrowthAfterWarmUpByTheMediansAtBothEnds) {
 
 TEST(SoakVerdict, TooFewIdleSamplesAfterWarmUpIsAFault) {
   SoakRules rules;
-  rules.warmUpSeconds = 65;  // leaves one of the eight
+  rules.firstAction = 65;  // leaves one of the eight
+  rules.settleActions = 0;
   const SoakVerdict verdict = JudgeSamples(Series({1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}), rules);
   EXPECT_FALSE(verdict.Passed());
   // Timed samples (not idle) never stand in for idle ones.
   std::vector<SoakSample> timed = Series({1, 1, 1, 1}, {1, 1, 1, 1});
   for (SoakSample& sample : timed) sample.idle = false;
-  EXPECT_FALSE(JudgeSamples(timed, SoakRules()).Passed());
+  EXPECT_FALSE(JudgeSamples(timed, rules).Passed());
+}
+
+TEST(SoakVerdict, WarmUpEndsWhereMemoryStopsRisingOverTheActionsWhateverTheRunsLength) {
+  // Medians of three samples in a row may not rise by 256 KB within 30 actions.
+  SoakRules rules;
+  rules.settleActions = 30;
+  rules.settleKb = 256;
+  const std::vector<long> risingThenFlat = {100000, 100400, 100800, 101200, 101300, 101300,
+                                            101300, 101300, 101300, 101300};
+  const struct {
+    const char* what;
+    std::vector<long> rssKb;
+    int settledAt;
+    bool passed;
+  } cases[] = {
+      {"rising, then flat", risingThenFlat, 20, true},
+      {"the same program in a shorter run",
+       std::vector<long>(risingThenFlat.begin(), risingThenFlat.begin() + 8), 20, true},
+      {"flat, then a rise beyond 1 MB", {100000, 100000, 100000, 100000, 100100, 101200, 101300, 101400}, 0, false},
+      {"a steady leak never settles", {100000, 100100, 100200, 100300, 100400, 100500, 100600, 100700}, -1, false},
+      {"too short to tell", {100000, 100000, 100000}, -1, false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<SoakSample> samples = Series(c.rssKb, std::vector<int>(c.rssKb.size(), 9));
+    EXPECT_EQ(SettledAtAction(samples, rules), c.settledAt) << c.what;
+    EXPECT_EQ(JudgeSamples(samples, rules).Passed(), c.passed) << c.what;
+  }
 }
 
 TEST(SoakVerdict, TwoUnansweredSamplesInARowAreAHangOneIsNot) {
@@ -73,7 +104,7 @@ TEST(SoakVerdict, TwoUnansweredSamplesInARowAreAHangOneIsNot) {
       {{5, 5, 5, 5, -1, -1}, false},
   };
   SoakRules rules;
-  rules.warmUpSeconds = 20;
+  rules.settleActions = 10;
   for (const Case& c : cases) {
     std::vector<SoakSample> samples = Series({1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1});
     for (size_t i = 0; i < samples.size(); ++i) samples[i].answerMs = c.answersMs[i];
@@ -92,7 +123,9 @@ TEST(SoakVerdict, SummaryShowsEveryFigureAndTheProcessorShare) {
   busy.seconds = 20;
   busy.cpuSeconds = 4;
   samples.push_back(busy);
-  const std::string table = SummaryTable(samples, SoakRules());
+  SoakRules rules;
+  rules.settleActions = 0;
+  const std::string table = SummaryTable(samples, rules);
   for (const char* expected : {"resident memory (KB)", "+100", "threads", "open files", "unread",
                                "worst 40.0 ms", "mean 30 %"}) {
     EXPECT_NE(table.find(expected), std::string::npos) << expected << " in\n" << table;

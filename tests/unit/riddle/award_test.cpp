@@ -91,6 +91,38 @@ TEST(RiddleAnswer, SaveNameRoomLeavesTheFolderTheSeparatorAndTheZero) {
   }
 }
 
+// A full path is judged by itself, whatever folder the dialog shows; a
+// relative name with the folder; nothing is ever cut to fit.
+TEST(RiddleAnswer, SaveNameFitsTakesFullPathsUpTo259CharactersAndRelativeNamesWithTheFolder) {
+  const std::string folder250 = "C:\\" + std::string(247, 'd');  // 250 characters
+  const auto full = [](size_t length) { return "C:\\" + std::string(length - 3, 'f'); };
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::string typed;
+    bool fits;
+  } const cases[] = {
+      {"full path of 257 in a deep folder", folder250, full(257), true},
+      {"full path of 259", folder250, full(259), true},
+      {"full path of 260", "C:\\", full(260), false},
+      {"drive-relative form", folder250, "D:" + std::string(257, 'f'), true},
+      {"root path of 257 (the drive goes before it)", folder250, "\\" + std::string(256, 'f'), true},
+      {"root path of 258", "C:\\", "\\" + std::string(257, 'f'), false},
+      {"network path of 258", "C:\\", "\\\\server\\" + std::string(249, 'f'), false},
+      {"relative name that fits the folder", folder250, std::string(8, 'n'), true},
+      {"relative name one too long", folder250, std::string(9, 'n'), false},
+      {"relative name after a root", "C:\\", std::string(256, 'n'), true},
+      {"relative name of 257 after a root", "C:\\", std::string(257, 'n'), false},
+      {"relative name with no folder shown", "", std::string(259, 'n'), true},
+      {"forward slash is relative", folder250, "/" + std::string(8, 'n'), false},
+      {"empty", folder250, "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SaveNameFits(c.folder.c_str(), c.typed.c_str()), c.fits)
+        << c.what << " (" << c.typed.size() << " characters)";
+  }
+}
+
 // Reads the bâton file at `path`; the caller frees it.
 int ReadPath(const std::string& path, BatonFile* file) {
   FILE* in = fopen(path.c_str(), "rb");
