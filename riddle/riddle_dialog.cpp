@@ -43,39 +43,82 @@ char* ReadAnswer(HWND dialog) {
   return text;
 }
 
-// Limits the save dialog's file name field to what fits the path buffer with
-// the folder it shows: longer names never reach the dialog's own code, which
-// cannot take them (under Wine it overflows its buffers).
-void LimitFileName(HWND saveDialog) {
+// Properties of the save dialog: the dialog's own procedure, and the flag
+// (a bool of AwardFromSaveDialog's) set when the dialog was ended because its
+// name did not fit: the answer is then a failure, not a cancel.
+const char kSaveProcedure[] = "VoltamireSaveProcedure";
+const char kSaveRefused[] = "VoltamireSaveRefused";
+
+// The save dialog's file name field (a combo box on Explorer-style dialogs).
+HWND FileNameField(HWND saveDialog, bool* combo) {
+  HWND field = GetDlgItem(saveDialog, cmb13);
+  *combo = field != nullptr;
+  return field ? field : GetDlgItem(saveDialog, edt1);
+}
+
+// Whether the name in the field can be taken as written (SaveNameFits).
+bool TypedNameFits(HWND saveDialog) {
+  bool combo = false;
+  HWND field = FileNameField(saveDialog, &combo);
+  if (!field) return true;
+  const int length = GetWindowTextLengthA(field);
+  char* typed = static_cast<char*>(calloc(static_cast<size_t>(length) + 1, 1));
+  if (!typed) return false;
+  GetWindowTextA(field, typed, length + 1);
   char folder[1024] = "";
   // The folder's size with its zero; 0 or less when no folder of the disk is shown.
   const LRESULT size =
       SendMessageA(saveDialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
-  const int room = size <= 0                              ? SaveNameRoom("")
-                   : size > static_cast<LRESULT>(sizeof folder) ? 1
-                                                          : SaveNameRoom(folder);
-  HWND field = GetDlgItem(saveDialog, cmb13);
-  const bool combo = field != nullptr;
-  if (!combo) field = GetDlgItem(saveDialog, edt1);
-  if (!field) return;
-  SendMessageA(field, combo ? CB_LIMITTEXT : EM_LIMITTEXT, static_cast<WPARAM>(room), 0);
-  // A name typed before going to a deeper folder may no longer fit.
-  if (GetWindowTextLengthA(field) > room) {
-    char* text = static_cast<char*>(calloc(static_cast<size_t>(room) + 1, 1));
-    if (text) {
-      GetWindowTextA(field, text, room + 1);
-      SetWindowTextA(field, text);
-      free(text);
-    }
+  const bool fits = size <= static_cast<LRESULT>(sizeof folder) &&
+                    SaveNameFits(size > 0 ? folder : "", typed);
+  free(typed);
+  return fits;
+}
+
+// The save dialog's own procedure, in front of the dialog's: a name that
+// does not fit is never handed to the dialog's code, which cannot take it
+// (under Wine it overflows its buffers); the dialog ends and the failure is told.
+LRESULT CALLBACK SaveDialogProcedure(HWND saveDialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto dialogs = reinterpret_cast<WNDPROC>(GetPropA(saveDialog, kSaveProcedure));
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED &&
+      !TypedNameFits(saveDialog)) {
+    if (auto* refused = static_cast<bool*>(GetPropA(saveDialog, kSaveRefused))) *refused = true;
+    PostMessageA(saveDialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(saveDialog, IDCANCEL)));
+    return 0;
+  }
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrA(saveDialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(dialogs));
+    RemovePropA(saveDialog, kSaveProcedure);
+    RemovePropA(saveDialog, kSaveRefused);
+  }
+  return CallWindowProcA(dialogs, saveDialog, message, wParam, lParam);
+}
+
+// The name field takes one character more than the longest path, so that a
+// longer text typed or pasted stays too long rather than cut into a path that
+// fits; SaveDialogProcedure judges the name when it is chosen.
+void GuardFileName(HWND saveDialog, bool* refused) {
+  SetPropA(saveDialog, kSaveRefused, refused);
+  bool combo = false;
+  if (HWND field = FileNameField(saveDialog, &combo)) {
+    SendMessageA(field, combo ? CB_LIMITTEXT : EM_LIMITTEXT, static_cast<WPARAM>(kSavePathSize), 0);
+  }
+  const LONG_PTR dialogs = GetWindowLongPtrA(saveDialog, GWLP_WNDPROC);
+  if (dialogs && SetPropA(saveDialog, kSaveProcedure, reinterpret_cast<HANDLE>(dialogs))) {
+    SetWindowLongPtrA(saveDialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SaveDialogProcedure));
   }
 }
 
 // Explorer-style hook of the save dialog (its own empty child dialog, so the
-// dialog keeps its look): keeps the name field's limit up to date.
+// dialog keeps its look): guards the name field once the dialog is set up.
+// The request's lCustData is the refusal flag.
 UINT_PTR CALLBACK SaveDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
-  if (message == WM_NOTIFY) {
-    const UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
-    if (code == CDN_INITDONE || code == CDN_FOLDERCHANGE) LimitFileName(GetParent(hook));
+  if (message == WM_INITDIALOG) {
+    SetPropA(hook, kSaveRefused,
+             reinterpret_cast<HANDLE>(reinterpret_cast<const OPENFILENAMEA*>(lParam)->lCustData));
+  } else if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == CDN_INITDONE) {
+    GuardFileName(GetParent(hook), static_cast<bool*>(RemovePropA(hook, kSaveRefused)));
   }
   return 0;
 }
@@ -110,12 +153,14 @@ int AwardFromSaveDialog(HWND dialog, HWND mainDialog) {
   char path[kPathSize] = {};
   OPENFILENAMEA request = RiddleSaveRequest(dialog, path);
   const CommonDialogs& dialogs = LoadCommonDialogs();
+  bool refused = false;
+  request.lCustData = reinterpret_cast<LPARAM>(&refused);
   const bool chosen = dialogs.getSaveFileName && dialogs.getSaveFileName(&request);
   // A name that fills the buffer without its zero is no name: never read past it.
   const bool terminated = memchr(path, '\0', sizeof path) != nullptr;
   if (!chosen || !terminated) {
     // A cancel says nothing; a failure must not leave the win on the status line.
-    if (!terminated || !dialogs.extendedError || dialogs.extendedError() != 0) {
+    if (refused || !terminated || !dialogs.extendedError || dialogs.extendedError() != 0) {
       MessageBoxA(dialog, riddletext::kSaveDialogFailed, riddletext::kSaveDialogFailedCaption,
                   kBoxFlags | MB_ICONERROR);
       SetStatus(mainDialog, riddletext::kNotSaved);

@@ -65,6 +65,24 @@ std::vector<std::string> Children(HWND dialog) {
   return children;
 }
 
+// Paths of the files (not folders) under `folder`, at any depth, separated by '|'.
+std::string FilesUnder(const std::string& folder) {
+  std::string files;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return files;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "\\" + name;
+    const std::string more =
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FilesUnder(path) : path;
+    if (!more.empty()) files += (files.empty() ? "" : "|") + more;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return files;
+}
+
 class Riddle : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(app_.Start()) << "status: " << app_.Status(); }
@@ -378,31 +396,66 @@ TEST_F(Riddle, SavesIntoAccentedFoldersWithBlanksAndFoldersOf250Characters) {
   }
 }
 
-// A user types a long name key by key in a folder: the name field takes what
-// fits (folder, '\' and name in 259 characters) and the bâton is saved there.
-// Unchecked, Wine's dialog crashes on such names or fails without a word.
-TEST_F(Riddle, LongNamesTypedIntoTheSaveDialogStopAtWhatFitsAndAreSaved) {
-  for (size_t total : {260u, 265u, 269u, 290u, 319u, 320u}) {
-    TempFolder folder;
-    const size_t typed = total - folder.Root().size() - 1;
-    const std::string fits(259 - folder.Root().size() - 1, 'x');
-    const std::string what = std::to_string(total) + " characters in all";
-    HWND save = WinUpToTheSaveDialog();
-    ASSERT_TRUE(save) << what;
-    GoToFolder(save, folder.Root());
-    SetForegroundWindow(save);
-    e2e::WaitUntil([&] { return GetForegroundWindow() == save; }, 2000);
-    app_.Type(std::string(typed, 'x'));
-    HWND field = e2e::FileNameField(save);
-    e2e::WaitUntil([&] { return e2e::WindowText(field).size() >= fits.size(); }, 10000);
-    EXPECT_EQ(e2e::WindowText(field), fits) << what;
-    app_.PressKeys({VK_RETURN});
-    std::string text;
-    ASSERT_TRUE(app_.AnswerBox(kBoxCaption, &text)) << what << " status: " << app_.Status();
-    EXPECT_EQ(text, CreatedText(fits)) << what;
-    EXPECT_EQ(folder.Listing(), fits) << what;
-    EXPECT_EQ(BatonCount(folder.Path(fits)), 1) << what;
-    EXPECT_TRUE(e2e::WaitUntil([&] { return OnlyMainDialog(); }, 5000)) << what;
+// A name given in the save dialog as a user gives it, typed key by key or
+// pasted with Ctrl+V, then Enter, while the dialog shows another folder: a
+// full path up to 259 characters saves exactly there, under the typed name as
+// nickname; a relative name saves in the folder shown; a name that does not
+// fit is refused whole with the failure box, never cut into another path.
+// (Unchecked, Wine's dialog overflows its buffers on such names.)
+TEST_F(Riddle, NamesTypedOrPastedIntoTheSaveDialogAreTakenAsWrittenOrRefusedWhole) {
+  TempFolder root;
+  const std::string shown = root.MakeFolder("shown");
+  std::string relative;  // a folder whose full path has 250 characters, in levels of at most 90
+  for (size_t at = root.Root().size(); at + 1 < 250;) {
+    const size_t part = std::min<size_t>(90, 250 - at - 1);
+    relative += (relative.empty() ? "" : "\\") + std::string(part, 'd');
+    at += part + 1;
+  }
+  const std::string deep = root.MakeFolder(relative);
+  ASSERT_EQ(deep.size(), 250u);
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string savedAs;  // empty: refused
+    std::string nickname;
+  } const cases[] = {
+      {"full path of 257 characters", deep + "\\b\xE2tons", deep + "\\b\xE2tons", "b\xE2tons"},
+      {"relative name", "Zo\xE9 b\xE2tons", shown + "\\Zo\xE9 b\xE2tons", "Zo\xE9 b\xE2tons"},
+      {"full path of 260 characters", deep + "\\" + std::string(9, 'x'), "", ""},
+      {"relative name beyond the folder shown", std::string(259 - shown.size(), 'y'), "", ""},
+  };
+  for (const bool pasted : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (pasted ? ", pasted" : ", typed");
+      HWND save = WinUpToTheSaveDialog();
+      ASSERT_TRUE(save) << what;
+      GoToFolder(save, shown);
+      SetForegroundWindow(save);
+      e2e::WaitUntil([&] { return GetForegroundWindow() == save; }, 2000);
+      if (pasted) {
+        ASSERT_TRUE(e2e::SetClipboardText(c.typed)) << what;
+        app_.PressKeys({VK_CONTROL, 'V'});
+      } else {
+        app_.Type(c.typed);
+      }
+      HWND field = e2e::FileNameField(save);
+      e2e::WaitUntil([&] { return e2e::WindowText(field).size() >= c.typed.size(); }, 10000);
+      EXPECT_EQ(e2e::WindowText(field), c.typed) << what;
+      app_.PressKeys({VK_RETURN});
+      std::string text;
+      if (!c.savedAs.empty()) {
+        ASSERT_TRUE(app_.AnswerBox(kBoxCaption, &text)) << what << " status: " << app_.Status();
+        EXPECT_EQ(text, CreatedText(c.nickname)) << what;
+        EXPECT_EQ(BatonCount(c.savedAs), 1) << what;
+        DeleteFileA(c.savedAs.c_str());
+      } else {
+        ASSERT_TRUE(app_.AnswerBox("Oups...", &text)) << what << " status: " << app_.Status();
+        EXPECT_TRUE(app_.WaitStatus(kNotSaved)) << what << " status: " << app_.Status();
+      }
+      EXPECT_TRUE(e2e::WaitUntil([&] { return OnlyMainDialog(); }, 5000)) << what;
+      // Nothing anywhere else: no file under a name cut from the typed one.
+      EXPECT_EQ(FilesUnder(root.Root()), "") << what;
+    }
   }
 }
 
