@@ -70,6 +70,25 @@ class Desktop : public testing::Test {
   }
   void TearDown() override { app_.DismissStrayWindows(); }
 
+  // Both ways a user closes `window`, the window manager's close command and
+  // Alt+F4 in the input queue, bring the box `caption` it owns; the window
+  // stays, in front with the focus once the box is answered.
+  void BothClosesAreRefused(HWND window, const char* caption) {
+    for (const bool windowManager : {true, false}) {
+      const char* what = windowManager ? "window manager's close" : "Alt+F4 in the input queue";
+      if (windowManager) {
+        ASSERT_TRUE(CloseThroughWindowManager(window)) << what;
+      } else {
+        AltF4ThroughTheInputQueue(app_, window);
+      }
+      e2e::BoxSeen seen;
+      ASSERT_TRUE(app_.AnswerBox(caption, &seen)) << what;
+      EXPECT_EQ(seen.owner, window) << what;
+      EXPECT_TRUE(IsWindowVisible(window)) << what;
+      EXPECT_TRUE(FrontAndFocusIn(app_, window)) << what << ", after its box: " << FrontAndFocus(app_);
+    }
+  }
+
   // " Quitter" still ends the program with its code.
   void QuitsWithItsCode() {
     app_.Click(IDC_QUIT);
@@ -97,20 +116,8 @@ TEST_F(Desktop, TheWindowManagerFramesTheMainDialogAndItsPictureIsKept) {
 // lives, and the front window and the focus come back to the main dialog.
 TEST_F(Desktop, CloseCommandAndAltF4OnTheMainDialogAreRefusedAndTheProgramLives) {
   HWND main = app_.MainDialog();
-  for (const bool windowManager : {true, false}) {
-    const char* what = windowManager ? "window manager's close" : "Alt+F4 in the input queue";
-    if (windowManager) {
-      ASSERT_TRUE(CloseThroughWindowManager(main)) << what;
-    } else {
-      AltF4ThroughTheInputQueue(app_, main);
-    }
-    e2e::BoxSeen seen;
-    ASSERT_TRUE(app_.AnswerBox("Echec !", &seen)) << what;
-    EXPECT_EQ(seen.owner, main) << what;
-    EXPECT_TRUE(IsWindowVisible(main)) << what;
-    EXPECT_EQ(WaitForSingleObject(app_.Process(), 300), static_cast<DWORD>(WAIT_TIMEOUT)) << what;
-    EXPECT_TRUE(FrontAndFocusIn(app_, main)) << what << ": " << FrontAndFocus(app_);
-  }
+  BothClosesAreRefused(main, "Echec !");
+  EXPECT_EQ(WaitForSingleObject(app_.Process(), 300), static_cast<DWORD>(WAIT_TIMEOUT));
   QuitsWithItsCode();
 }
 
@@ -123,19 +130,7 @@ TEST_F(Desktop, TheVoteDialogRefusesEveryCloseAndGivesTheFrontBackWhenItEnds) {
   HWND vote = app_.WaitForDialog(kVoteTitle);
   ASSERT_TRUE(vote);
   EXPECT_TRUE(FrontAndFocusIn(app_, vote)) << "once open: " << FrontAndFocus(app_);
-  for (const bool windowManager : {true, false}) {
-    const char* what = windowManager ? "window manager's close" : "Alt+F4 in the input queue";
-    if (windowManager) {
-      ASSERT_TRUE(CloseThroughWindowManager(vote)) << what;
-    } else {
-      AltF4ThroughTheInputQueue(app_, vote);
-    }
-    e2e::BoxSeen seen;
-    ASSERT_TRUE(app_.AnswerBox("Petit malin...", &seen)) << what;
-    EXPECT_EQ(seen.owner, vote) << what;
-    EXPECT_TRUE(IsWindowVisible(vote)) << what;
-    EXPECT_TRUE(FrontAndFocusIn(app_, vote)) << what << ", after its box: " << FrontAndFocus(app_);
-  }
+  BothClosesAreRefused(vote, "Petit malin...");
   app_.Click(IDC_VOTE_OK, vote);
   ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(vote); }, 5000));
   EXPECT_TRUE(FrontAndFocusIn(app_, main)) << "after the vote dialog: " << FrontAndFocus(app_);
