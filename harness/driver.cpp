@@ -86,6 +86,7 @@ App::~App() {
   }
   if (processInfo_.hProcess) CloseHandle(processInfo_.hProcess);
   if (processInfo_.hThread) CloseHandle(processInfo_.hThread);
+  RemoveHeldFolders();
 }
 
 bool App::Start(const std::string& readyText, int timeoutMs) {
@@ -670,9 +671,37 @@ void RemoveTree(const std::string& folder) {
   RemoveDirectoryA(folder.c_str());
 }
 
+// Folders a program under test still held when they were removed (its
+// current folder after a save, for one): removed again once it has ended.
+// Never destroyed: the removal at exit still reads it.
+std::vector<std::string>& HeldFolders() {
+  static auto* folders = new std::vector<std::string>;
+  return *folders;
+}
+
 }  // namespace
 
-TempFolder::~TempFolder() { RemoveTree(path_); }
+void RemoveHeldFolders() {
+  std::vector<std::string>& folders = HeldFolders();
+  for (auto it = folders.begin(); it != folders.end();) {
+    RemoveTree(*it);
+    it = GetFileAttributesA(it->c_str()) == INVALID_FILE_ATTRIBUTES ? folders.erase(it) : it + 1;
+  }
+}
+
+namespace {
+
+// The last chance for the held folders: when the test program ends.
+struct HeldFoldersAtExit {
+  ~HeldFoldersAtExit() { RemoveHeldFolders(); }
+} heldFoldersAtExit;
+
+}  // namespace
+
+TempFolder::~TempFolder() {
+  RemoveTree(path_);
+  if (GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES) HeldFolders().push_back(path_);
+}
 
 std::string TempFolder::MakeFolder(const std::string& relative) const {
   std::string folder = path_;

@@ -160,7 +160,12 @@ void SetControlText(HWND dialog, int id, const std::string& text);
 // The file name field of a save or open dialog (combo box cmb13 or edit edt1).
 HWND FileNameField(HWND fileDialog);
 
-// A fresh folder under Windows' temporary folder; removed with everything in it.
+// Removes again the temporary folders a program under test still held when
+// their TempFolder ended; App does it once its program has ended.
+void RemoveHeldFolders();
+
+// A fresh folder under Windows' temporary folder; removed with everything in
+// it (or, if a program under test holds it, once that program has ended).
 class TempFolder {
  public:
   TempFolder();

@@ -38,6 +38,8 @@ for file in "$text" "$folder/SHA256SUMS"; do
     fail "$(basename "$file"): $crlf of $lines lines end in CR LF"
 done
 grep -q "VOLTAMIRE $version" "$text" || fail "LISEZMOI.txt does not name version $version"
+# No bâton file named like a script: Windows runs a .bat file when it is double-clicked.
+if grep -Eiq '[a-z0-9]\.bat([^a-z0-9]|$)' "$text"; then fail "LISEZMOI.txt names a bâton file .bat"; fi
 # Never the riddle's answer, in any of the forms the program accepts.
 if grep -Eiq '0x75|(^|[^0-9])(75|117)([^0-9]|$)' "$text"; then fail "LISEZMOI.txt gives the answer away"; fi
 
