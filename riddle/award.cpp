@@ -121,14 +121,6 @@ AnswerVerdict JudgeAnswer(const char* typed) {
   return verdict;
 }
 
-int SaveNameRoom(const char* folder) {
-  const size_t length = strlen(folder);
-  const bool separated = length > 0 && (folder[length - 1] == '\\' || folder[length - 1] == '/');
-  const size_t used = length + (length > 0 && !separated ? 1 : 0) + 1;  // separator, zero
-  const size_t room = used < static_cast<size_t>(kSavePathSize) ? kSavePathSize - used : 0;
-  return room > 0 ? static_cast<int>(room) : 1;
-}
-
 bool SaveNameFits(const char* folder, const char* typed) {
   const size_t length = strlen(typed);
   const size_t most = static_cast<size_t>(kSavePathSize) - 1;  // characters before the zero

@@ -52,11 +52,6 @@ const char* OwnerFromPath(const char* path);
 // The size of the save dialog's path buffer, terminating zero included.
 const int kSavePathSize = 260;
 
-// How many characters a name typed in the save dialog may have while the
-// dialog shows `folder` (empty when it shows no folder of the disk): the
-// folder, a backslash and the name fit kSavePathSize with the zero. At least 1.
-int SaveNameRoom(const char* folder);
-
 // Whether a name typed in the save dialog while it shows `folder` (empty when
 // it shows no folder of the disk) can be taken exactly as written: a full
 // path ("C:\..." or "\\server\...") fits kSavePathSize with its zero (one

@@ -72,25 +72,6 @@ TEST(RiddleAnswer, StatusTextsOfTheOutcomes) {
                "Des forces occultes (Avast) emp\xEA" "che le fichier de s'\xE9" "crire...");
 }
 
-TEST(RiddleAnswer, SaveNameRoomLeavesTheFolderTheSeparatorAndTheZero) {
-  const std::string c14 = "C:\\" + std::string(11, 'f');  // 14 characters
-  struct Case {
-    std::string folder;
-    int room;
-  } const cases[] = {
-      {"", 259},                          // no folder of the disk: a full path may be typed
-      {"C:\\", 256},                      // a root already ends with its separator
-      {c14, 244},                         // 14 + 1 + 244 = 259
-      {c14 + "/", 244},
-      {std::string(257, 'f'), 1},         // no room left: still one character
-      {std::string(258, 'f'), 1},
-      {std::string(400, 'f'), 1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SaveNameRoom(c.folder.c_str()), c.room) << c.folder.size() << ": " << c.folder;
-  }
-}
-
 // A full path is judged by itself, whatever folder the dialog shows; a
 // relative name with the folder; nothing is ever cut to fit.
 TEST(RiddleAnswer, SaveNameFitsTakesFullPathsUpTo259CharactersAndRelativeNamesWithTheFolder) {
