@@ -4,6 +4,7 @@
 // picture of the framed main dialog.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "harness/driver.h"
@@ -34,6 +35,20 @@ bool CloseThroughWindowManager(HWND window) {
   if (!xWindow) return false;
   const std::string id = std::to_string(xWindow);
   return RunOnDisplay("xdotool windowactivate --sync " + id + " && sleep 0.3 && xdotool key alt+F4");
+}
+
+// Waits until the window manager, too, has `window` as its active window, as
+// it has long before a person acts on a dialog that just opened.
+bool ActiveForTheWindowManager(HWND window) {
+  char id[32];
+  snprintf(id, sizeof id, "0x%lx", XWindowOf(window));
+  return e2e::WaitUntil(
+      [&] {
+        std::string active;
+        return RunOnDisplay("xprop -root _NET_ACTIVE_WINDOW", &active) &&
+               active.find(std::string("# ") + id + "\n") != std::string::npos;
+      },
+      5000);
 }
 
 // Alt+F4 through the program's own input queue, with `window` in front.
@@ -130,6 +145,7 @@ TEST_F(Desktop, TheVoteDialogRefusesEveryCloseAndGivesTheFrontBackWhenItEnds) {
   HWND vote = app_.WaitForDialog(kVoteTitle);
   ASSERT_TRUE(vote);
   EXPECT_TRUE(FrontAndFocusIn(app_, vote)) << "once open: " << FrontAndFocus(app_);
+  EXPECT_TRUE(ActiveForTheWindowManager(vote));
   BothClosesAreRefused(vote, "Petit malin...");
   app_.Click(IDC_VOTE_OK, vote);
   ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(vote); }, 5000));
@@ -145,6 +161,7 @@ TEST_F(Desktop, TheRiddleDialogClosesFromTheWindowManagerAndTheFrontComesBack) {
   HWND riddle = app_.WaitForDialog(kRiddleTitle);
   ASSERT_TRUE(riddle);
   EXPECT_TRUE(FrontAndFocusIn(app_, riddle)) << "once open: " << FrontAndFocus(app_);
+  EXPECT_TRUE(ActiveForTheWindowManager(riddle));
   e2e::SetControlText(riddle, IDC_ANSWER, "x");
   app_.Click(IDC_ANSWER_KNOWN, riddle);
   ASSERT_TRUE(app_.AnswerBox("..."));
