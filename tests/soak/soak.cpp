@@ -58,6 +58,7 @@ int main() {
   auto ended = [&] { return WaitForSingleObject(app.Process(), 0) == WAIT_OBJECT_0; };
 
   soak.Tour();
+  sampler.SetActions(soak.Done());
   SoakRules rules;
   rules.firstAction = soak.Done();
   double nextIdle = 0, nextReport = Seconds() + 60;
