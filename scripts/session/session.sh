@@ -61,21 +61,29 @@ trap 'exit 130' INT TERM
 # Display: the user's own for `make run` when asked and present, else a private Xvfb.
 if [ $use_real_display -eq 0 ] || [ -z "${DISPLAY:-}" ]; then
   # start_xvfb LOG ARGS...: a private Xvfb on a free display number, whose
-  # number it leaves in $display.
+  # number it leaves in $display, once it answers. A number another session
+  # took at the same moment makes that Xvfb end: the next free one is tried.
   start_xvfb() {
     local log=$1; shift
-    display=""
     for n in $(seq 140 240); do
-      if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+      [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+      Xvfb ":$n" -nolisten tcp "$@" >"$log" 2>&1 9>&- &
+      local pid=$!
+      for _ in $(seq 100); do
+        if ! kill -0 "$pid" 2>/dev/null; then break; fi
+        if DISPLAY=":$n" xprop -root >/dev/null 2>&1; then
+          pids+=("$pid")
+          display=$n
+          return 0
+        fi
+        sleep 0.1
+      done
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
     done
-    [ -n "$display" ] || { echo "session: no free display number" >&2; exit 1; }
-    Xvfb ":$display" -nolisten tcp "$@" >"$log" 2>&1 9>&- &
-    pids+=($!)
-    for _ in $(seq 100); do
-      [ -e "/tmp/.X11-unix/X$display" ] && return 0
-      kill -0 "${pids[-1]}" 2>/dev/null || { cat "$log" >&2; exit 1; }
-      sleep 0.1
-    done
+    echo "session: no private X server could start" >&2
+    cat "$log" >&2
+    exit 1
   }
   # start_wm DISPLAY: openbox on that display, as on a user's desktop, with
   # the session's configuration (openbox.xml beside this script) and the session folder
