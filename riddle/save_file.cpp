@@ -1,6 +1,7 @@
 #include "riddle/save_file.h"
 
 #include <algorithm>
+#include <string>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,9 +167,19 @@ bool SaveBatonFile(const char* path, const BatonFile& file, SaveMode mode) {
   // Windows refuses to replace a read-only file; Wine run as root would not.
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-  RemoveLeftovers(target.substr(0, target.find_last_of(L'\\')));
-  const std::wstring temporary = target + Widen(kSaveTemporarySuffix);
+  const std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
+  RemoveLeftovers(folder);
+  std::wstring temporary = target + Widen(kSaveTemporarySuffix);
   FILE* out = CreateExclusively(temporary);
+  // A name near the file system's longest (255 bytes of UTF-8 on Linux, under
+  // Wine) leaves no room for the suffix: a short temporary name of ours then.
+  // Not when another save is writing the usual one.
+  const DWORD error = out ? ERROR_SUCCESS : GetLastError();
+  if (!out && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+    temporary = folder + L"\\~" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(GetTickCount()) + Widen(kSaveTemporarySuffix);
+    out = CreateExclusively(temporary);
+  }
   if (!out) return false;  // nothing created
   const DWORD move =
       MOVEFILE_WRITE_THROUGH | (mode == SaveMode::kReplace ? MOVEFILE_REPLACE_EXISTING : 0);
@@ -180,8 +192,14 @@ bool SaveBatonFile(const char* path, const BatonFile& file, SaveMode mode) {
 
 bool SaveBatonFile(const char* path, const BatonFile& file, SaveMode mode) {
   RemoveLeftovers(FolderOf(path));
-  const std::string temporary = SaveTemporaryPath(path);
-  const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  std::string temporary = SaveTemporaryPath(path);
+  int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // A name near the longest one the file system takes leaves no room for the
+  // suffix: a short temporary name of ours then.
+  if (descriptor < 0 && errno == ENAMETOOLONG) {
+    temporary = FolderOf(path) + "/~" + std::to_string(getpid()) + kSaveTemporarySuffix;
+    descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
   if (descriptor < 0) return false;  // nothing created
   FILE* out = fdopen(descriptor, "wb");
   if (!out) close(descriptor);

@@ -23,7 +23,9 @@ std::string SaveTemporaryPath(const std::string& path);
 bool IsSaveLeftover(const std::string& name, const std::string& firstBytes);
 
 // Removes the leftovers (IsSaveLeftover) of interrupted saves from the folder
-// of `path`, then writes `file` whole to SaveTemporaryPath(path), flushes it
+// of `path`, then writes `file` whole to SaveTemporaryPath(path) (or, when
+// that name is too long for the file system, to a short name of ours with
+// kSaveTemporarySuffix in the same folder), flushes it
 // to the disk, closes it and moves it to `path`. True only if every step
 // succeeded; otherwise the path holds what it held before and the temporary
 // file is removed. Paths longer than MAX_PATH are handled (the temporary one

@@ -283,9 +283,14 @@ TEST(AwardFlow, PathsUpToTheLongestTheSaveDialogGivesAreSavedLikeAnyOther) {
     size_t folderLength;
     const char* name;
     bool existing;
-  } const cases[] = {
+  };
+  // 200 characters, 250 bytes in UTF-8: no room left in one file name of
+  // Linux (255 bytes, under Wine) for the temporary file's suffix.
+  const std::string longestName = std::string(150, 'n') + std::string(50, '\xE9');
+  const Case cases[] = {
       {200, "pseudo.bat", false}, {246, "pseudo.bat", false}, {247, "pseudo.bat", false},
       {248, "pseudo.bat", false}, {248, "bob-12.bat", true},  {250, "b.bat", false},
+      {50, longestName.c_str(), false}, {50, longestName.c_str(), true},
   };
   const std::string bob = Scrambled(Payload(kBob).U8(0));
   for (const Case& c : cases) {
