@@ -67,7 +67,9 @@ if [ $use_real_display -eq 0 ] || [ -z "${DISPLAY:-}" ]; then
     local log=$1; shift
     for n in $(seq 140 240); do
       [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-      Xvfb ":$n" -nolisten tcp "$@" >"$log" 2>&1 9>&- &
+      # -noreset: the server does not start over when its last client (the
+      # check below, the window manager) leaves, refusing connections meanwhile.
+      Xvfb ":$n" -nolisten tcp -noreset "$@" >"$log" 2>&1 9>&- &
       local pid=$!
       for _ in $(seq 100); do
         if ! kill -0 "$pid" 2>/dev/null; then break; fi
