@@ -24,7 +24,9 @@ struct SoakSample {
 struct SoakRules {
   int firstAction = 0;           // no sample before this many actions starts the settled part
   int settleActions = 100;
-  long settleKb = 256;
+  // Above the idle samples' own spread (texts left in the fields: up to about
+  // 600 KB from one sample to the next, 400 KB between medians).
+  long settleKb = 512;
   long rssGrowthLimitKb = 1024;  // growth from the settled level to the end must stay below
   int unansweredInARow = 2;      // this many unanswered samples in a row is a hang
 };
