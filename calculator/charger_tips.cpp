@@ -6,6 +6,7 @@
 
 #include "calculator/charger_parts.h"
 #include "resources/resource.h"
+#include "win/late_library.h"
 
 namespace {
 
@@ -36,16 +37,11 @@ TOOLINFOA FieldTool(HWND dialog, int field, UINT flags, const char* text) {
   return tool;
 }
 
-// The tooltip class, registered the first time the tips are needed. comctl32
-// is loaded here rather than imported: under Wine, a comctl32 loaded with the
-// program connects to the X server before WinMain, on the main thread.
+// The tooltip class, registered the first time the tips are needed, with
+// comctl32 loaded then rather than imported.
 void RegisterTipClass() {
   using InitControls = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-  const HMODULE library = LoadLibraryA("comctl32.dll");
-  const InitControls initControls = library == nullptr
-      ? nullptr
-      : reinterpret_cast<InitControls>(
-            reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
+  const auto initControls = LateFunction<InitControls>("comctl32.dll", "InitCommonControlsEx");
   const INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_BAR_CLASSES};
   if (initControls) initControls(&classes);
 }

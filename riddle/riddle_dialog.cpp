@@ -9,6 +9,7 @@
 
 #include "resources/resource.h"
 #include "riddle/award.h"
+#include "win/late_library.h"
 #include "win/main_dialog_handle.h"
 #include "win/window_icon.h"
 
@@ -132,16 +133,9 @@ struct CommonDialogs {
 };
 
 const CommonDialogs& LoadCommonDialogs() {
-  static const CommonDialogs dialogs = [] {
-    CommonDialogs loaded;
-    if (const HMODULE library = LoadLibraryA("comdlg32.dll")) {
-      loaded.getSaveFileName = reinterpret_cast<decltype(loaded.getSaveFileName)>(
-          reinterpret_cast<void*>(GetProcAddress(library, "GetSaveFileNameA")));
-      loaded.extendedError = reinterpret_cast<decltype(loaded.extendedError)>(
-          reinterpret_cast<void*>(GetProcAddress(library, "CommDlgExtendedError")));
-    }
-    return loaded;
-  }();
+  static const CommonDialogs dialogs = {
+      LateFunction<decltype(CommonDialogs::getSaveFileName)>("comdlg32.dll", "GetSaveFileNameA"),
+      LateFunction<decltype(CommonDialogs::extendedError)>("comdlg32.dll", "CommDlgExtendedError")};
   return dialogs;
 }
 
