@@ -23,7 +23,7 @@
 #include "intro/wine_view.h"
 #include "player/bassmod.h"
 #include "resources/resource.h"
-#include "tests/unit/intro/test_pictures.h"
+#include "harness/sample_pictures.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "intro/dds_layout.h"
 #include "intro/picture.h"
-#include "tests/unit/intro/test_pictures.h"
+#include "harness/sample_pictures.h"
 
 namespace {
 

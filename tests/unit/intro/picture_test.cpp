@@ -8,7 +8,7 @@
 
 #include "base/little_endian.h"
 #include "intro/tga_layout.h"
-#include "tests/unit/intro/test_pictures.h"
+#include "harness/sample_pictures.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "intro/texture_data.h"
 #include "intro/texture_loader.h"
 #include "tests/unit/intro/gl_recorder.h"
-#include "tests/unit/intro/test_pictures.h"
+#include "harness/sample_pictures.h"
 
 namespace {
 

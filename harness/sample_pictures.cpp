@@ -1,4 +1,4 @@
-#include "tests/unit/intro/test_pictures.h"
+#include "harness/sample_pictures.h"
 
 #include "intro/tga_write.h"
 

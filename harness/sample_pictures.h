@@ -1,5 +1,6 @@
 #pragma once
-// Small pictures made on the spot for the loader's tests.
+// Small pictures made on the spot, in the stored formats, for the picture
+// loader's tests and the intro bench.
 
 #include <cstdint>
 #include <vector>
