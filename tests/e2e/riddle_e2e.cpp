@@ -432,13 +432,21 @@ TEST_F(Riddle, NamesTypedOrPastedIntoTheSaveDialogAreTakenAsWrittenOrRefusedWhol
       GoToFolder(save, shown);
       SetForegroundWindow(save);
       e2e::WaitUntil([&] { return GetForegroundWindow() == save; }, 2000);
+      // An empty name field, then into it with a click, as a user would:
+      // Wine's dialog may keep the folder's path there once it has gone to
+      // it, and the focus may sit in the file list.
+      HWND field = e2e::FileNameField(save);
+      SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), SMTO_ABORTIFHUNG, 5000, nullptr);
+      const RECT box = e2e::ScreenClientRect(field);
+      e2e::ClickAt(box.left + (box.bottom - box.top), (box.top + box.bottom) / 2);
+      ASSERT_TRUE(e2e::WaitUntil([&] { return app_.Focus() == field || GetParent(app_.Focus()) == field; }, 2000))
+          << what << ": the name field did not take the focus";
       if (pasted) {
         ASSERT_TRUE(e2e::SetClipboardText(c.typed)) << what;
         app_.PressKeys({VK_CONTROL, 'V'});
       } else {
         app_.Type(c.typed);
       }
-      HWND field = e2e::FileNameField(save);
       e2e::WaitUntil([&] { return e2e::WindowText(field).size() >= c.typed.size(); }, 10000);
       EXPECT_EQ(e2e::WindowText(field), c.typed) << what;
       app_.PressKeys({VK_RETURN});
