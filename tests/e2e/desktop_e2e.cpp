@@ -104,6 +104,19 @@ class Desktop : public testing::Test {
     }
   }
 
+  // Opens the side dialog behind `button`, titled `title`; it comes in front
+  // with the focus, for Wine and the window manager alike. nullptr if it
+  // does not open.
+  HWND OpenSideDialog(int button, const char* title) {
+    app_.Click(button);
+    HWND dialog = app_.WaitForDialog(title);
+    if (dialog) {
+      EXPECT_TRUE(FrontAndFocusIn(app_, dialog)) << title << " once open: " << FrontAndFocus(app_);
+      EXPECT_TRUE(ActiveForTheWindowManager(dialog)) << title;
+    }
+    return dialog;
+  }
+
   // " Quitter" still ends the program with its code.
   void QuitsWithItsCode() {
     app_.Click(IDC_QUIT);
@@ -141,11 +154,8 @@ TEST_F(Desktop, CloseCommandAndAltF4OnTheMainDialogAreRefusedAndTheProgramLives)
 // dialog is in front again with the focus.
 TEST_F(Desktop, TheVoteDialogRefusesEveryCloseAndGivesTheFrontBackWhenItEnds) {
   HWND main = app_.MainDialog();
-  app_.Click(IDC_HEROES);
-  HWND vote = app_.WaitForDialog(kVoteTitle);
+  HWND vote = OpenSideDialog(IDC_HEROES, kVoteTitle);
   ASSERT_TRUE(vote);
-  EXPECT_TRUE(FrontAndFocusIn(app_, vote)) << "once open: " << FrontAndFocus(app_);
-  EXPECT_TRUE(ActiveForTheWindowManager(vote));
   BothClosesAreRefused(vote, "Petit malin...");
   app_.Click(IDC_VOTE_OK, vote);
   ASSERT_TRUE(e2e::WaitUntil([&] { return !IsWindow(vote); }, 5000));
@@ -157,11 +167,8 @@ TEST_F(Desktop, TheVoteDialogRefusesEveryCloseAndGivesTheFrontBackWhenItEnds) {
 // its boxes and its end give the front back to the dialog under them.
 TEST_F(Desktop, TheRiddleDialogClosesFromTheWindowManagerAndTheFrontComesBack) {
   HWND main = app_.MainDialog();
-  app_.Click(IDC_RIDDLE);
-  HWND riddle = app_.WaitForDialog(kRiddleTitle);
+  HWND riddle = OpenSideDialog(IDC_RIDDLE, kRiddleTitle);
   ASSERT_TRUE(riddle);
-  EXPECT_TRUE(FrontAndFocusIn(app_, riddle)) << "once open: " << FrontAndFocus(app_);
-  EXPECT_TRUE(ActiveForTheWindowManager(riddle));
   e2e::SetControlText(riddle, IDC_ANSWER, "x");
   app_.Click(IDC_ANSWER_KNOWN, riddle);
   ASSERT_TRUE(app_.AnswerBox("..."));
