@@ -73,8 +73,11 @@ clean: ## removes build/
 SOAK_MINUTES ?= 1.5
 ## the start value of a soak run to replay
 SOAK_START ?=
+## only these kinds of action, as in SOAK_ACTIONS="vote;keys" (all when empty)
+SOAK_ACTIONS ?=
 soak: win32 ## the real program under random user actions, sampled
 	scripts/session/session.sh $(WIN32) -- env SOAK_MINUTES=$(SOAK_MINUTES) SOAK_START=$(SOAK_START) \
+	  SOAK_ACTIONS="$(SOAK_ACTIONS)" \
 	  VOLTAMIRE_EXE=Z:$(CURDIR)/$(WIN32)/voltamire.exe \
 	  VOLTAMIRE_BATONS=Z:$(CURDIR)/$(WIN32)/tools/batons/batons.exe \
 	  VOLTAMIRE_ARTIFACTS=Z:$(CURDIR)/$(WIN32)/artifacts \

@@ -72,6 +72,16 @@ std::vector<HWND> TopLevelWindows(DWORD processId, const char* className, const 
   return windows;
 }
 
+HHOOK HookFromBeside(const char* dll, const char* procedure, DWORD thread) {
+  char self[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  const HMODULE module = LoadLibraryA((DirectoryOf(self) + "\\" + dll).c_str());
+  const FARPROC found = module ? GetProcAddress(module, procedure) : nullptr;
+  if (!found) return nullptr;
+  return SetWindowsHookExA(WH_GETMESSAGE, reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(found)),
+                           module, thread);
+}
+
 std::string ProgramPath() {
   if (const char* fromEnvironment = getenv("VOLTAMIRE_EXE")) return fromEnvironment;
   char self[MAX_PATH] = "";
@@ -160,16 +170,8 @@ namespace {
 // The MB_ICON* flag of the icon a message box shows, asked of box_probe.dll
 // (next to this test program) hooked into the box's thread for the question.
 UINT ReadBoxIcon(HWND box, int timeoutMs) {
-  static const HMODULE probe = [] {
-    char self[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    return LoadLibraryA((DirectoryOf(self) + "\\" + boxprobe::kFileName).c_str());
-  }();
-  const FARPROC found = probe ? GetProcAddress(probe, boxprobe::kHookProcedure) : nullptr;
-  if (!found) return BoxSeen::kIconUnread;
-  const auto procedure = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(found));
-  HHOOK hook =
-      SetWindowsHookExA(WH_GETMESSAGE, procedure, probe, GetWindowThreadProcessId(box, nullptr));
+  HHOOK hook = HookFromBeside(boxprobe::kFileName, boxprobe::kHookProcedure,
+                              GetWindowThreadProcessId(box, nullptr));
   if (!hook) return BoxSeen::kIconUnread;
   PostMessageA(box, RegisterWindowMessageA(boxprobe::kRequestMessage), 0, 0);
   UINT_PTR answer = 0;

@@ -194,6 +194,10 @@ bool RunUnixShell(const std::string& script, int timeoutMs, std::string* output 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// Hooks `procedure` (WH_GETMESSAGE) of the DLL named `dll`, next to this test
+// program, into `thread` of the program under test; null if it could not.
+HHOOK HookFromBeside(const char* dll, const char* procedure, DWORD thread);
+
 // Full path of the program under test (next to this test program by default,
 // or VOLTAMIRE_EXE).
 std::string ProgramPath();

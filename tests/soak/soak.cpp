@@ -31,6 +31,9 @@ int main() {
               nullptr, 10));
   printf("soak: start value %u (SOAK_START=%u replays these actions), %.1f minutes, a sample every %.0f s\n",
          start, start, minutes, everySeconds);
+  if (!Environment("SOAK_ACTIONS", "").empty()) {
+    printf("soak: only these actions: %s\n", Environment("SOAK_ACTIONS", "").c_str());
+  }
   if (Environment("VOLTAMIRE_BATONS", "").empty()) {
     printf("soak: VOLTAMIRE_BATONS (the batons tool) is not set\n");
     return 1;
@@ -51,7 +54,9 @@ int main() {
     faults.push_back("voltamire.exe not found in /proc: no memory or thread figures");
   }
 
-  Sampler sampler(app, unix, startSeconds, everySeconds);
+  HeapCensus census;
+  if (!census.Start(app)) printf("soak: heap_census.dll not hooked in: no heap figures\n");
+  Sampler sampler(app, unix, census, startSeconds, everySeconds);
   const double deadline = startSeconds + minutes * 60;
   SoakActions soak(app, start, log);
   soak.PrepareFolders();
@@ -66,7 +71,7 @@ int main() {
     soak.RandomAction();
     sampler.SetActions(soak.Done());
     if (Seconds() >= nextIdle && soak.Tidy()) {
-      sampler.Add(TakeSample(app, unix, startSeconds, true, soak.Done()));
+      sampler.Add(TakeSample(app, unix, census, startSeconds, true, soak.Done()));
       nextIdle = Seconds() + everySeconds;
     }
     const std::vector<SoakSample> samples = sampler.Samples();
@@ -90,7 +95,7 @@ int main() {
     faults.push_back("the program ended by itself with code " + std::to_string(exitCode));
   } else if (faults.empty()) {
     if (!soak.Tidy()) faults.push_back("windows stayed open at the end");
-    sampler.Add(TakeSample(app, unix, startSeconds, true, soak.Done()));
+    sampler.Add(TakeSample(app, unix, census, startSeconds, true, soak.Done()));
     log.Add("Quitter");
     app.Click(IDC_QUIT);
     exitCode = app.WaitExit(30000);
@@ -104,10 +109,13 @@ int main() {
   const SoakVerdict verdict = JudgeSamples(samples, rules);
   faults.insert(faults.end(), verdict.faults.begin(), verdict.faults.end());
   if (FILE* csv = fopen((e2e::ArtifactsDirectory() + "\\soak-samples.csv").c_str(), "w")) {
-    fprintf(csv, "seconds,idle,actions,rss_kb,threads,open_files,handles,cpu_seconds,answer_ms\n");
+    fprintf(csv,
+            "seconds,idle,actions,rss_kb,threads,open_files,handles,cpu_seconds,answer_ms,"
+            "crt_heap_kb,other_heaps_kb,private_kb\n");
     for (const SoakSample& s : samples) {
-      fprintf(csv, "%.1f,%d,%d,%ld,%d,%d,%d,%.2f,%.1f\n", s.seconds, s.idle ? 1 : 0, s.actions, s.rssKb,
-              s.threads, s.openFiles, s.handles, s.cpuSeconds, s.answerMs);
+      fprintf(csv, "%.1f,%d,%d,%ld,%d,%d,%d,%.2f,%.1f,%ld,%ld,%ld\n", s.seconds, s.idle ? 1 : 0,
+              s.actions, s.rssKb, s.threads, s.openFiles, s.handles, s.cpuSeconds, s.answerMs,
+              s.crtHeapKb, s.otherHeapsKb, s.privateKb);
     }
     fclose(csv);
   }

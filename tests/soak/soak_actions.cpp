@@ -90,8 +90,18 @@ class SoakActions::Run {
     LargestInputs();
   }
   void RandomAction() {
+    // SOAK_ACTIONS="vote;keys" narrows the run to those kinds, to tell which
+    // of them a figure follows.
+    const std::string only = Environment("SOAK_ACTIONS", "");
     std::vector<int> weights;
-    for (const auto& action : Actions()) weights.push_back(action.weight);
+    for (const auto& action : Actions()) {
+      const bool named = (";" + only + ";").find(std::string(";") + action.name + ";") != std::string::npos;
+      weights.push_back(only.empty() || named ? action.weight : 0);
+    }
+    if (std::count(weights.begin(), weights.end(), 0) == int(weights.size())) {
+      log_.Add("SOAK_ACTIONS names no kind of action: all kinds");
+      for (size_t kind = 0; kind < weights.size(); ++kind) weights[kind] = Actions()[kind].weight;
+    }
     std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
     Act(pick(random_));
   }

@@ -190,6 +190,9 @@ std::string SummaryTable(const std::vector<SoakSample>& samples, const SoakRules
   FigureRow(out, "threads", idle, &SoakSample::threads);
   FigureRow(out, "open files", idle, &SoakSample::openFiles);
   FigureRow(out, "handles", idle, &SoakSample::handles);
+  FigureRow(out, "  C runtime heap (KB)", idle, &SoakSample::crtHeapKb);
+  FigureRow(out, "  other heaps (KB)", idle, &SoakSample::otherHeapsKb);
+  FigureRow(out, "  private memory (KB)", idle, &SoakSample::privateKb);
 
   // The main dialog's answer over every sample, and over the idle ones alone.
   for (const bool idleOnly : {false, true}) {

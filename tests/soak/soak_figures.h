@@ -15,6 +15,10 @@ struct SoakSample {
   int handles = -1;         // Windows handles
   double cpuSeconds = -1;   // processor time used so far (user + system)
   double answerMs = -1;     // the main dialog's answer to a sent message; < 0: none in time
+  // Counted inside the program (harness/heap_census.h); -1 when unread.
+  long crtHeapKb = -1;      // in use in the C runtime's heap: our own code's allocations
+  long otherHeapsKb = -1;   // in use in every other heap: Wine's system libraries
+  long privateKb = -1;      // committed private memory, as Windows counts it
 };
 
 // The warm-up ends when the program has settled: from an idle sample on,

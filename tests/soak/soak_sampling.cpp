@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "harness/heap_census.h"
+
 double Seconds() {
   static LARGE_INTEGER frequency, start;
   if (!frequency.QuadPart) {
@@ -90,8 +92,42 @@ void UnixProcess::Sample(SoakSample* sample) const {
   }
 }
 
-SoakSample TakeSample(const e2e::App& app, const UnixProcess& unix, double startSeconds, bool idle,
-                      int actions) {
+HeapCensus::HeapCensus() { InitializeCriticalSection(&lock_); }
+
+HeapCensus::~HeapCensus() {
+  if (hook_) UnhookWindowsHookEx(hook_);
+  if (mapping_) CloseHandle(mapping_);
+  DeleteCriticalSection(&lock_);
+}
+
+bool HeapCensus::Start(const e2e::App& app) {
+  mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                sizeof(heapcensus::Figures), heapcensus::kMappingName);
+  if (!mapping_) return false;
+  hook_ = e2e::HookFromBeside(heapcensus::kFileName, heapcensus::kHookProcedure,
+                              GetWindowThreadProcessId(app.MainDialog(), nullptr));
+  return hook_ != nullptr;
+}
+
+void HeapCensus::Take(const e2e::App& app, SoakSample* sample) {
+  if (!hook_) return;
+  EnterCriticalSection(&lock_);
+  auto* figures = static_cast<heapcensus::Figures*>(
+      MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, sizeof(heapcensus::Figures)));
+  const LONG serial = ++serial_;
+  if (figures && PostMessageA(app.MainDialog(), RegisterWindowMessageA(heapcensus::kRequestMessage),
+                              serial, 0) &&
+      e2e::WaitUntil([&] { return figures->serial == serial; }, 5000)) {
+    sample->crtHeapKb = figures->crtBusyKb;
+    sample->otherHeapsKb = figures->otherBusyKb;
+    sample->privateKb = figures->privateKb;
+  }
+  if (figures) UnmapViewOfFile(figures);
+  LeaveCriticalSection(&lock_);
+}
+
+SoakSample TakeSample(const e2e::App& app, const UnixProcess& unix, HeapCensus& census,
+                      double startSeconds, bool idle, int actions) {
   SoakSample sample;
   sample.seconds = Seconds() - startSeconds;
   sample.idle = idle;
@@ -105,11 +141,13 @@ SoakSample TakeSample(const e2e::App& app, const UnixProcess& unix, double start
   if (SendMessageTimeoutA(app.MainDialog(), WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result)) {
     sample.answerMs = (Seconds() - before) * 1000;
   }
+  census.Take(app, &sample);
   return sample;
 }
 
-Sampler::Sampler(const e2e::App& app, const UnixProcess& unix, double startSeconds, double everySeconds)
-    : app_(app), unix_(unix), start_(startSeconds), every_(everySeconds),
+Sampler::Sampler(const e2e::App& app, const UnixProcess& unix, HeapCensus& census,
+                 double startSeconds, double everySeconds)
+    : app_(app), unix_(unix), census_(census), start_(startSeconds), every_(everySeconds),
       stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   InitializeCriticalSection(&lock_);
   thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
@@ -145,7 +183,8 @@ std::vector<SoakSample> Sampler::Samples() {
 DWORD WINAPI Sampler::Run(void* self) {
   auto* sampler = static_cast<Sampler*>(self);
   while (WaitForSingleObject(sampler->stop_, DWORD(sampler->every_ * 1000)) == WAIT_TIMEOUT) {
-    sampler->Add(TakeSample(sampler->app_, sampler->unix_, sampler->start_, false, sampler->actions_));
+    sampler->Add(TakeSample(sampler->app_, sampler->unix_, sampler->census_, sampler->start_, false,
+                            sampler->actions_));
   }
   return 0;
 }

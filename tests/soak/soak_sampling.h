@@ -28,16 +28,37 @@ class UnixProcess {
   std::string pid_;
 };
 
+// The program's heaps counted from inside: heap_census.dll (next to this
+// program) hooked into the main dialog's thread. Safe from any thread.
+class HeapCensus {
+ public:
+  HeapCensus();
+  ~HeapCensus();
+  HeapCensus(const HeapCensus&) = delete;
+  HeapCensus& operator=(const HeapCensus&) = delete;
+  bool Start(const e2e::App& app);
+  // The heap figures into `sample`; left unread when the program does not
+  // take the request within a few seconds.
+  void Take(const e2e::App& app, SoakSample* sample);
+
+ private:
+  HANDLE mapping_ = nullptr;
+  HHOOK hook_ = nullptr;
+  LONG serial_ = 0;
+  CRITICAL_SECTION lock_;
+};
+
 // Figures of the program now; the main dialog's answer to a sent message.
 // `actions`: how many actions the run has done so far.
-SoakSample TakeSample(const e2e::App& app, const UnixProcess& unix, double startSeconds, bool idle,
-                      int actions);
+SoakSample TakeSample(const e2e::App& app, const UnixProcess& unix, HeapCensus& census,
+                      double startSeconds, bool idle, int actions);
 
 // Timed samples from a thread of their own, so that a hang shows even while
 // an action waits. Each carries the action count last told by SetActions.
 class Sampler {
  public:
-  Sampler(const e2e::App& app, const UnixProcess& unix, double startSeconds, double everySeconds);
+  Sampler(const e2e::App& app, const UnixProcess& unix, HeapCensus& census, double startSeconds,
+          double everySeconds);
   ~Sampler();
   Sampler(const Sampler&) = delete;
   Sampler& operator=(const Sampler&) = delete;
@@ -50,6 +71,7 @@ class Sampler {
   static DWORD WINAPI Run(void* self);
   const e2e::App& app_;
   const UnixProcess& unix_;
+  HeapCensus& census_;
   double start_;
   double every_;
   HANDLE stop_;
