@@ -12,6 +12,10 @@ void CreateViewWindow(HINSTANCE instance, HWND parent);
 HWND FindViewWindow(HWND parent);
 LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Starts loading the OpenGL driver on a thread of its own: its first load is
+// the longest step of start-up, and it can go on while the sound device opens
+// and the dialog is built. EnableGl then finds it loaded (or waits for it).
+void LoadGlDriverAhead();
 // Binds a double-buffered OpenGL context to the view and makes it current.
 void EnableGl(HWND window, HDC* dc, HGLRC* context);
 void DisableGl(HWND window, HDC dc, HGLRC context);

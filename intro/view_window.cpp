@@ -12,6 +12,15 @@ namespace {
 const char* const kViewClass = "Cracktro";
 const char* const kViewTitle = "KZWave";
 
+DWORD WINAPI LoadGlDriver(void*) {
+  // Asking the screen for a pixel format loads the driver; nothing is set.
+  HDC screen = GetDC(nullptr);
+  PIXELFORMATDESCRIPTOR format = {};
+  DescribePixelFormat(screen, 1, sizeof format, &format);
+  ReleaseDC(nullptr, screen);
+  return 0;
+}
+
 }  // namespace
 
 void CreateViewWindow(HINSTANCE instance, HWND parent) {
@@ -51,6 +60,11 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }
+}
+
+void LoadGlDriverAhead() {
+  HANDLE thread = CreateThread(nullptr, 0, LoadGlDriver, nullptr, 0, nullptr);
+  if (thread) CloseHandle(thread);  // it ends by itself; EnableGl needs nothing from it
 }
 
 void EnableGl(HWND window, HDC* dc, HGLRC* context) {

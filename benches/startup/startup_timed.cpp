@@ -10,6 +10,7 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   StartStamping();
+  LoadGlDriverAhead();
   StartMusic();
   const ShellWindows windows = OpenMainDialog(instance);
   LoadSceneAndGetReady();
