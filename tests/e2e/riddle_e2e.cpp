@@ -437,10 +437,16 @@ TEST_F(Riddle, NamesTypedOrPastedIntoTheSaveDialogAreTakenAsWrittenOrRefusedWhol
       // it, and the focus may sit in the file list.
       HWND field = e2e::FileNameField(save);
       SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""), SMTO_ABORTIFHUNG, 5000, nullptr);
-      const RECT box = e2e::ScreenClientRect(field);
-      e2e::ClickAt(box.left + (box.bottom - box.top), (box.top + box.bottom) / 2);
-      ASSERT_TRUE(e2e::WaitUntil([&] { return app_.Focus() == field || GetParent(app_.Focus()) == field; }, 2000))
-          << what << ": the name field did not take the focus";
+      // A click that comes while the window manager is still bringing the
+      // dialog to the front may only activate it: click again, as a user
+      // would who sees no caret.
+      auto focused = [&] { return app_.Focus() == field || GetParent(app_.Focus()) == field; };
+      for (int click = 0; click < 4 && !focused(); ++click) {
+        const RECT box = e2e::ScreenClientRect(field);
+        e2e::ClickAt(box.left + (box.bottom - box.top), (box.top + box.bottom) / 2);
+        e2e::WaitUntil(focused, 750);
+      }
+      ASSERT_TRUE(focused()) << what << ": the name field did not take the focus";
       if (pasted) {
         ASSERT_TRUE(e2e::SetClipboardText(c.typed)) << what;
         app_.PressKeys({VK_CONTROL, 'V'});
