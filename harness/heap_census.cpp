@@ -33,22 +33,31 @@ DWORD PrivateCommittedKb() {
   return static_cast<DWORD>(committed / 1024);
 }
 
+}  // namespace
+
+extern "C" __declspec(dllexport) void CountHeapsNow(heapcensus::Figures* counted) {
+  *counted = heapcensus::Figures();
+  HANDLE heaps[256];
+  const DWORD count = GetProcessHeaps(256, heaps);
+  const HANDLE crtHeap = reinterpret_cast<HANDLE>(_get_heap_handle());
+  for (DWORD i = 0; i < count && i < 256; ++i) {
+    if (heaps[i] == crtHeap) CountHeap(heaps[i], &counted->crtBusyKb, &counted->crtBlocks);
+    else CountHeap(heaps[i], &counted->otherBusyKb, &counted->otherBlocks);
+  }
+  counted->heaps = count;
+  counted->privateKb = PrivateCommittedKb();
+}
+
+namespace {
+
 void TakeCensus(LONG serial) {
   HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, heapcensus::kMappingName);
   if (!mapping) return;
   auto* figures = static_cast<heapcensus::Figures*>(
       MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(heapcensus::Figures)));
   if (figures) {
-    heapcensus::Figures counted = {};
-    HANDLE heaps[256];
-    const DWORD count = GetProcessHeaps(256, heaps);
-    const HANDLE crtHeap = reinterpret_cast<HANDLE>(_get_heap_handle());
-    for (DWORD i = 0; i < count && i < 256; ++i) {
-      if (heaps[i] == crtHeap) CountHeap(heaps[i], &counted.crtBusyKb, &counted.crtBlocks);
-      else CountHeap(heaps[i], &counted.otherBusyKb, &counted.otherBlocks);
-    }
-    counted.heaps = count;
-    counted.privateKb = PrivateCommittedKb();
+    heapcensus::Figures counted;
+    CountHeapsNow(&counted);
     figures->crtBusyKb = counted.crtBusyKb;
     figures->crtBlocks = counted.crtBlocks;
     figures->otherBusyKb = counted.otherBusyKb;

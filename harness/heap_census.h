@@ -11,6 +11,9 @@ namespace heapcensus {
 constexpr char kFileName[] = "heap_census.dll";
 // The message hook procedure the DLL exports (undecorated: linked with --kill-at).
 constexpr char kHookProcedure[] = "TakeHeapCensus";
+// Also exported: void CountHeapsNow(Figures*), the same count in the calling
+// process, for a probe that loads the DLL itself.
+constexpr char kCountProcedure[] = "CountHeapsNow";
 // Registered message posted to the main dialog; wParam is the request's serial.
 constexpr char kRequestMessage[] = "Voltamire.HeapCensus.Request";
 // Named shared memory holding one Figures, created by the asking side.
