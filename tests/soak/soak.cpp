@@ -111,11 +111,12 @@ int main() {
   if (FILE* csv = fopen((e2e::ArtifactsDirectory() + "\\soak-samples.csv").c_str(), "w")) {
     fprintf(csv,
             "seconds,idle,actions,rss_kb,threads,open_files,handles,cpu_seconds,answer_ms,"
-            "crt_heap_kb,other_heaps_kb,private_kb\n");
+            "crt_heap_kb,other_heaps_kb,private_kb,rss_anon_kb,rss_file_kb,rss_shmem_kb\n");
     for (const SoakSample& s : samples) {
-      fprintf(csv, "%.1f,%d,%d,%ld,%d,%d,%d,%.2f,%.1f,%ld,%ld,%ld\n", s.seconds, s.idle ? 1 : 0,
-              s.actions, s.rssKb, s.threads, s.openFiles, s.handles, s.cpuSeconds, s.answerMs,
-              s.crtHeapKb, s.otherHeapsKb, s.privateKb);
+      fprintf(csv, "%.1f,%d,%d,%ld,%d,%d,%d,%.2f,%.1f,%ld,%ld,%ld,%ld,%ld,%ld\n", s.seconds,
+              s.idle ? 1 : 0, s.actions, s.rssKb, s.threads, s.openFiles, s.handles, s.cpuSeconds,
+              s.answerMs, s.crtHeapKb, s.otherHeapsKb, s.privateKb, s.rssAnonKb, s.rssFileKb,
+              s.rssShmemKb);
     }
     fclose(csv);
   }

@@ -330,7 +330,9 @@ class SoakActions::Run {
     const std::string longest(65536, '7');
     for (int id : {IDC_VOUT, IDC_IOUT, IDC_R1}) Paste(app_.Control(id), longest);
     app_.Click(IDC_GENERATE);
+    for (int id : {IDC_VOUT, IDC_IOUT, IDC_R1}) ShowEveryCharacter(app_.MainDialog(), id);
     if (HWND riddle = OpenRiddle()) {
+      ShowEveryCharacter(riddle, IDC_ANSWER);
       Paste(GetDlgItem(riddle, IDC_ANSWER), longest);
       app_.Click(IDC_ANSWER_KNOWN, riddle);
       Expect(riddletext::kWrongCaption, 30000);
@@ -338,6 +340,18 @@ class SoakActions::Run {
       e2e::WaitUntil([&] { return !IsWindow(riddle); }, 10000);
     }
     Tidy();
+  }
+
+  // Every character shown once in a field, a few at a time so that each is
+  // drawn: the glyphs Wine caches for them are then in place too.
+  void ShowEveryCharacter(HWND dialog, int id) {
+    std::string every;
+    for (int c = 1; c < 256; ++c) every += char(c);
+    for (size_t at = 0; at < every.size(); at += 6) {
+      e2e::SetControlText(dialog, id, every.substr(at, 6));
+      Sleep(30);  // the program's thread paints the field
+    }
+    e2e::SetControlText(dialog, id, "");
   }
 
   // As a user's Ctrl+V over the whole field: the field takes what its limit allows.

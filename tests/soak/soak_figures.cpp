@@ -114,6 +114,15 @@ SoakVerdict JudgeSamples(const std::vector<SoakSample>& samples, const SoakRules
                                std::to_string(rssEnd) + " KB)");
     }
   }
+  long shmemStart = 0, shmemEnd = 0;
+  if (settledAt >= 0 && StartAndEnd(idle, &SoakSample::rssShmemKb, &shmemStart, &shmemEnd)) {
+    verdict.shmemGrowthKb = shmemEnd - shmemStart;
+    if (verdict.shmemGrowthKb >= rules.rssGrowthLimitKb) {
+      verdict.faults.push_back("shared memory grew by " + std::to_string(verdict.shmemGrowthKb) +
+                               " KB after warm-up (" + std::to_string(shmemStart) + " -> " +
+                               std::to_string(shmemEnd) + " KB)");
+    }
+  }
   int start = 0, end = 0;
   if (settledAt < 0) {
     // no settled part to judge the counts on
@@ -187,6 +196,9 @@ std::string SummaryTable(const std::vector<SoakSample>& samples, const SoakRules
            "after warm-up", "at the end", "change", "least", "most");
   out << line;
   FigureRow(out, "resident memory (KB)", idle, &SoakSample::rssKb);
+  FigureRow(out, "  anonymous (KB)", idle, &SoakSample::rssAnonKb);
+  FigureRow(out, "  mapped files (KB)", idle, &SoakSample::rssFileKb);
+  FigureRow(out, "shared memory (KB)", idle, &SoakSample::rssShmemKb);
   FigureRow(out, "threads", idle, &SoakSample::threads);
   FigureRow(out, "open files", idle, &SoakSample::openFiles);
   FigureRow(out, "handles", idle, &SoakSample::handles);

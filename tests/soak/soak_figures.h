@@ -9,7 +9,14 @@ struct SoakSample {
   double seconds = 0;       // since the program started
   int actions = 0;          // actions done when it was taken
   bool idle = false;        // taken with only the main dialog open, between actions
-  long rssKb = -1;          // resident memory; -1 when unread
+  // Resident memory of the process's own: anonymous and mapped-file pages;
+  // -1 when unread. The shared memory that holds the X server's images of
+  // its windows comes and goes with the windows shown (about 650 KB), so it
+  // is a figure of its own, judged by the same rule.
+  long rssKb = -1;
+  long rssAnonKb = -1;      // of rssKb: anonymous (Wine's heaps and ours, the Linux libraries' malloc)
+  long rssFileKb = -1;      // of rssKb: mapped files (code, fonts)
+  long rssShmemKb = -1;     // shared memory, not in rssKb
   int threads = -1;         // threads of the process (Wine's own included)
   int openFiles = -1;       // open file descriptors
   int handles = -1;         // Windows handles
@@ -31,7 +38,8 @@ struct SoakRules {
   // Above the idle samples' own spread (texts left in the fields: up to about
   // 600 KB from one sample to the next, 400 KB between medians).
   long settleKb = 512;
-  long rssGrowthLimitKb = 1024;  // growth from the settled level to the end must stay below
+  long rssGrowthLimitKb = 1024;  // growth from the settled level to the end must stay below,
+                                 // for the own resident memory and the shared memory each
   int unansweredInARow = 2;      // this many unanswered samples in a row is a hang
 };
 
@@ -44,6 +52,7 @@ std::string WarmUpText(const std::vector<SoakSample>& samples, const SoakRules& 
 struct SoakVerdict {
   std::vector<std::string> faults;  // empty: passed
   long rssGrowthKb = 0;
+  long shmemGrowthKb = 0;
   int threadGrowth = 0;
   int openFileGrowth = 0;
   int handleGrowth = 0;

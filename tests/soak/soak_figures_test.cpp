@@ -53,6 +53,30 @@ TEST(SoakVerdict, JudgesGrowthAfterWarmUpByTheMediansAtBothEnds) {
   }
 }
 
+TEST(SoakVerdict, SharedMemoryIsJudgedOnItsOwnWithTheSameLimit) {
+  // The X server's images of the windows come and go with the windows shown.
+  const struct {
+    const char* what;
+    std::vector<long> shmemKb;
+    long shmemGrowthKb;
+    bool passed;
+  } cases[] = {
+      {"windows shown and gone", {1212, 1860, 1212, 1552, 1860, 1212, 1212, 1860}, -340, true},
+      {"grows by 1 MB", {1212, 1212, 1212, 1212, 1800, 2236, 2236, 2236}, 1024, false},
+  };
+  SoakRules rules;
+  rules.firstAction = 20;
+  rules.settleActions = 0;
+  for (const auto& c : cases) {
+    std::vector<SoakSample> samples = Series(std::vector<long>(8, 100000), std::vector<int>(8, 9));
+    for (size_t i = 0; i < samples.size(); ++i) samples[i].rssShmemKb = c.shmemKb[i];
+    const SoakVerdict verdict = JudgeSamples(samples, rules);
+    EXPECT_EQ(verdict.shmemGrowthKb, c.shmemGrowthKb) << c.what;
+    EXPECT_EQ(verdict.rssGrowthKb, 0) << c.what;
+    EXPECT_EQ(verdict.Passed(), c.passed) << c.what;
+  }
+}
+
 TEST(SoakVerdict, TooFewIdleSamplesAfterWarmUpIsAFault) {
   SoakRules rules;
   rules.firstAction = 65;  // leaves one of the eight

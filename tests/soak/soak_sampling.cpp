@@ -59,7 +59,11 @@ bool UnixProcess::Find(int timeoutMs) {
 void UnixProcess::Sample(SoakSample* sample) const {
   if (pid_.empty()) return;
   const std::string status = ReadProc(pid_ + "\\status");
-  sample->rssKb = Field(status, "VmRSS:");
+  sample->rssAnonKb = Field(status, "RssAnon:");
+  sample->rssFileKb = Field(status, "RssFile:");
+  sample->rssShmemKb = Field(status, "RssShmem:");
+  const long resident = Field(status, "VmRSS:");
+  sample->rssKb = resident >= 0 && sample->rssShmemKb >= 0 ? resident - sample->rssShmemKb : resident;
   sample->threads = static_cast<int>(Field(status, "Threads:"));
   // utime and stime are the 12th and 13th fields after the command's ')'.
   const std::string stat = ReadProc(pid_ + "\\stat");
