@@ -35,8 +35,8 @@ DWORD PrivateCommittedKb() {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) void CountHeapsNow(heapcensus::Figures* counted) {
-  *counted = heapcensus::Figures();
+extern "C" __declspec(dllexport) void CountHeapsNow(heapcensus::Counts* counted) {
+  *counted = heapcensus::Counts();
   HANDLE heaps[256];
   const DWORD count = GetProcessHeaps(256, heaps);
   const HANDLE crtHeap = reinterpret_cast<HANDLE>(_get_heap_handle());
@@ -56,14 +56,7 @@ void TakeCensus(LONG serial) {
   auto* figures = static_cast<heapcensus::Figures*>(
       MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(heapcensus::Figures)));
   if (figures) {
-    heapcensus::Figures counted;
-    CountHeapsNow(&counted);
-    figures->crtBusyKb = counted.crtBusyKb;
-    figures->crtBlocks = counted.crtBlocks;
-    figures->otherBusyKb = counted.otherBusyKb;
-    figures->otherBlocks = counted.otherBlocks;
-    figures->heaps = counted.heaps;
-    figures->privateKb = counted.privateKb;
+    CountHeapsNow(&figures->counts);
     InterlockedExchange(&figures->serial, serial);
     UnmapViewOfFile(figures);
   }

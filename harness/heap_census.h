@@ -11,7 +11,7 @@ namespace heapcensus {
 constexpr char kFileName[] = "heap_census.dll";
 // The message hook procedure the DLL exports (undecorated: linked with --kill-at).
 constexpr char kHookProcedure[] = "TakeHeapCensus";
-// Also exported: void CountHeapsNow(Figures*), the same count in the calling
+// Also exported: void CountHeapsNow(Counts*), the same count in the calling
 // process, for a probe that loads the DLL itself.
 constexpr char kCountProcedure[] = "CountHeapsNow";
 // Registered message posted to the main dialog; wParam is the request's serial.
@@ -19,14 +19,18 @@ constexpr char kRequestMessage[] = "Voltamire.HeapCensus.Request";
 // Named shared memory holding one Figures, created by the asking side.
 constexpr char kMappingName[] = "Voltamire.HeapCensus.Figures";
 
-struct Figures {
-  volatile LONG serial;   // that of the request answered; written last
+struct Counts {
   DWORD crtBusyKb;        // blocks in use in the C runtime's heap (malloc, new)
   DWORD crtBlocks;
   DWORD otherBusyKb;      // blocks in use in every other heap (the process heap included)
   DWORD otherBlocks;
   DWORD heaps;            // heaps in the process
   DWORD privateKb;        // committed private memory of the whole process
+};
+
+struct Figures {
+  volatile LONG serial;   // that of the request answered; written after the counts
+  Counts counts;
 };
 
 }  // namespace heapcensus

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   std::string census = self;
   census = census.substr(0, census.find_last_of('\\') + 1) + heapcensus::kFileName;
   HMODULE module = LoadLibraryA(census.c_str());
-  using Count = void (*)(heapcensus::Figures*);
+  using Count = void (*)(heapcensus::Counts*);
   const auto count = module ? reinterpret_cast<Count>(
                                   reinterpret_cast<void*>(GetProcAddress(module, heapcensus::kCountProcedure)))
                             : nullptr;
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   printf("%s, %d rounds\n", how.c_str(), rounds);
   printf("%8s %14s %16s %18s\n", "pastes", "C runtime KB", "other heaps KB", "private memory KB");
   auto report = [&](int done) {
-    heapcensus::Figures figures;
+    heapcensus::Counts figures;
     count(&figures);
     printf("%8d %14lu %16lu %18lu\n", done, figures.crtBusyKb, figures.otherBusyKb, figures.privateKb);
   };

@@ -122,9 +122,9 @@ void HeapCensus::Take(const e2e::App& app, SoakSample* sample) {
   if (figures && PostMessageA(app.MainDialog(), RegisterWindowMessageA(heapcensus::kRequestMessage),
                               serial, 0) &&
       e2e::WaitUntil([&] { return figures->serial == serial; }, 5000)) {
-    sample->crtHeapKb = figures->crtBusyKb;
-    sample->otherHeapsKb = figures->otherBusyKb;
-    sample->privateKb = figures->privateKb;
+    sample->crtHeapKb = figures->counts.crtBusyKb;
+    sample->otherHeapsKb = figures->counts.otherBusyKb;
+    sample->privateKb = figures->counts.privateKb;
   }
   if (figures) UnmapViewOfFile(figures);
   LeaveCriticalSection(&lock_);
